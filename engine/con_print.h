@@ -1,0 +1,11 @@
+/* con_print.h - the engine's output hook.  Every text the engine prints
+ * leaves through con_print; nothing is printed while no hook is set. */
+#ifndef CON_PRINT_H
+#define CON_PRINT_H
+
+typedef void (*MESSAGE_HOOK)(const char *text);
+extern MESSAGE_HOOK message_hook;
+
+void con_print(const char *text);
+
+#endif

@@ -1,0 +1,99 @@
+/*
+ * env.h - the engine's single environment: the type, operation and
+ * constant tables and the six work pages into which programs are compiled
+ * and in which they run.
+ *
+ * Code page words are pointer-sized in memory, but everything observable
+ * about the code page counts a word as QV_SPEC_WORD (4) bytes: its size
+ * given to env_init, offsets in code files and the compile statistics.  A
+ * program therefore overflows the page at the same size on every build.
+ */
+#ifndef ENV_H
+#define ENV_H
+
+#include "qv_types.h"
+#include "ar_array.h"
+
+/* Sizes every front door passes to env_init. */
+#define ENV_VAR_SLOTS 32768u
+#define ENV_CONST_SLOTS 32768u
+#define ENV_RESULT_SLOTS 32768u
+#define ENV_DATA_WORDS 32768u
+#define ENV_CODE_BYTES 0x80000u /* in spec units */
+#define QV_SPEC_WORD 4u         /* bytes a code word counts as */
+
+#define NM_NONE 0xFFFFu  /* nm_find: no such name */
+#define VARNAME_MAX 33u  /* characters of a variable name */
+
+typedef uintptr_t CODEWORD;
+
+typedef struct VARNAME {
+    char text[VARNAME_MAX + 1];
+} VARNAME;
+
+typedef OPERGROUP (*OPGROUP_ACCESSOR)(void);
+
+/* Tables */
+extern ARRAY *type_table;  /* TYPEDESC: str, block, bool, int, uint, float, extensions */
+extern ARRAY op_table;     /* OPERDESC: the built-in groups, then extension groups */
+extern ARRAY *const_table; /* CONSTDESC */
+
+/* Work pages */
+extern ARRAY *var_page;   /* VARDESC: named variables */
+extern ARRAY *name_page;  /* VARNAME, parallel to var_page */
+extern ARRAY *const_page; /* VARDESC: literals and block constants; mark = main block */
+extern ARRAY *res_page;   /* VARDESC: call results and temporaries */
+extern ARRAY *code_page;  /* CODEWORD: compiled blocks; mark = write position */
+extern ARRAY *data_page;  /* CODEWORD: block-parameter stack; top = last word pushed */
+
+/* The scanner's token string over a 257-byte buffer. */
+extern STRDESC lx_token;
+
+/* The built-in operation groups in table order, ended by a null entry. */
+extern const OPGROUP_ACCESSOR env_group_accessors[];
+extern const unsigned env_group_count;
+
+int env_init(unsigned vars, unsigned consts, unsigned results, unsigned dataWords,
+             unsigned codeBytes);
+/* env_init with the sizes every front door uses. */
+int env_init_default(void);
+void env_reset_pages(unsigned vars, unsigned consts, unsigned results, unsigned dataWords,
+                     unsigned codeBytes);
+int env_initialised(void);
+int env_clear_page(ARRAY *page);
+int env_clear_values(void);
+void env_free_op_texts(void);
+void env_release(int withTables);
+int env_build_types(void);
+int env_build_ops(void);
+void env_free_tables(void);
+int env_link_group(OPERGROUP *group, int tolerant);
+
+/* Copies the records of a group so that they can be linked: every record,
+ * its parameter descriptors (with one zeroed untyped descriptor after the
+ * described ones) and its alternatives arrays land in one block, which the
+ * caller frees with free().  The source stays as it is.  0: no memory. */
+OPERDESC *env_copy_group(const OPERGROUP *src);
+
+/* Lookups: linear, in table order, first match wins. */
+TYPEDESC *ty_find(const char *name);
+CONSTDESC *const_find(const char *name);
+OPERDESC *op_find(const char *name);
+unsigned nm_find(const char *name, ARRAY *names);
+void lx_token_reset(void);
+
+/* The three-bit form of an operation and how many descriptors it has. */
+unsigned op_form(const OPERDESC *op);
+unsigned op_ndesc(const OPERDESC *op);
+
+/* Word index of a code-page address in spec units, and back. */
+static inline uint32_t code_offset(const void *p)
+{
+    return (uint32_t)(((const CODEWORD *)p - (const CODEWORD *)code_page->begin) * QV_SPEC_WORD);
+}
+static inline CODEWORD *code_at(uint32_t offset)
+{
+    return (CODEWORD *)code_page->begin + offset / QV_SPEC_WORD;
+}
+
+#endif

@@ -1,0 +1,359 @@
+/*
+ * run.cpp - the interpreter.
+ *
+ * A block of code is one word holding the address of the handler word of
+ * its exit record (0 for none), then its records, then the end word.  The
+ * loops walk the records and make one indirect call per record; variables
+ * and temporaries are created and deleted by records the compilers place
+ * at block entry and exit, so the loops never manage storage.
+ */
+#include "run.h"
+#include "qv_errors.h"
+#include "st_string.h"
+#include "vd_values.h"
+#include <setjmp.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+DEBUG_HOOK debug_hook = 0;
+std::atomic<int> stop_request(0);
+ONERROR_HOOK onerror_hook = 0;
+VOID_HOOK onstop_hook = 0;
+BLOCK_RUNNER block_runner = run_block;
+TRACE_HOOK trace_hook = trace_print;
+VOID_HOOK pause_hook = 0;
+int break_count = 0;
+int continue_count = 0;
+uint32_t call_count = 0;
+uintptr_t error_origin = 0;
+uint16_t call_depth = 0;
+int trace_on = 0, trace_arrays = 0, trace_pause = 0, trace_verbose = 0;
+
+const uintptr_t run_empty_block[2] = { 0, QV_ALLONES };
+
+static jmp_buf run_exit;
+static int run_active;
+
+const OP_HANDLER int_table[INT_OP_COUNT] = { int_convert, int_delete_vars, int_index,
+                                             int_init_temps };
+
+int int_position(OP_HANDLER h)
+{
+    for (int i = 0; i < INT_OP_COUNT; ++i)
+        if (int_table[i] == h)
+            return i;
+    return -1;
+}
+
+/* ---- run entry and error exit ------------------------------------------------- */
+
+int run_program(int traced)
+{
+    trace_on = trace_arrays = trace_pause = trace_verbose = 0;
+    trace_hook = trace_print;
+    onerror_hook = 0;
+    onstop_hook = 0;
+    break_count = continue_count = 0;
+    call_depth = 0;
+    data_page->top = data_page->begin;
+    int number = setjmp(run_exit);
+    if (number) {
+        run_active = 0;
+        return number;
+    }
+    VARDESC *main_block = AR_MARK(const_page, VARDESC);
+    if (main_block->flags & VF_EMPTY || !main_block->value.w)
+        return 0;
+    run_active = 1;
+    block_runner = traced ? run_block_debug : run_block;
+    block_runner(&main_block->value.w);
+    run_active = 0;
+    return 0;
+}
+
+void run_error(int number)
+{
+    if (number == 0)
+        number = E_NOMEM; /* an error exit never carries 0 */
+    if (!run_active) {
+        fprintf(stderr, "run_error %d outside a run\n", number);
+        abort();
+    }
+    if (onerror_hook && number != E_STOPPED)
+        onerror_hook(number);
+    run_delete_all();
+    code_page->mark = code_page->begin;
+    longjmp(run_exit, number);
+}
+
+static void page_delete_down(ARRAY *page, char *low)
+{
+    for (VARDESC *v = AR_LIMIT(page, VARDESC); v-- > (VARDESC *)low;)
+        if (!(v->flags & VF_EMPTY))
+            vd_delete(v);
+}
+
+void run_delete_all(void)
+{
+    page_delete_down(var_page, var_page->begin);
+    page_delete_down(res_page, res_page->mark);
+}
+
+/* ---- the loops -------------------------------------------------------------------- */
+
+/* Runs a block's exit record (addressed at its handler word) once. */
+static void run_exit_record(CODEWORD *x)
+{
+    OP_HANDLER h = (OP_HANDLER)x[0];
+    if (!h(x[2] ? (VARDESC *)x[2] : 0, (VARDESC **)(x + 3), x[1])) {
+        error_origin = 0;
+        run_error(if_c_error);
+    }
+}
+
+static inline void check_stop(void)
+{
+    if (stop_request.load(std::memory_order_relaxed)) {
+        stop_request.store(0, std::memory_order_relaxed);
+        if (onstop_hook)
+            onstop_hook();
+        run_error(E_STOPPED);
+    }
+}
+
+void run_block(const uintptr_t *blockWord)
+{
+    CODEWORD *blk = (CODEWORD *)*blockWord;
+    CODEWORD *exit_rec = (CODEWORD *)blk[0];
+    OPERHEADER *r = (OPERHEADER *)(blk + 1);
+    while (r->origin != QV_ALLONES) {
+        OP_HANDLER h = r->handler;
+        if (h) {
+            ++call_count;
+            if (!h(r->result, r->params, r->info)) {
+                error_origin = r->origin;
+                run_error(if_c_error);
+            }
+        }
+        r = (OPERHEADER *)((CODEWORD *)r + info_count(r->info) + OH_WORDS);
+        if (break_count | continue_count) {
+            if (exit_rec)
+                run_exit_record(exit_rec);
+            return;
+        }
+        check_stop();
+    }
+}
+
+void run_block_debug(const uintptr_t *blockWord)
+{
+    CODEWORD *blk = (CODEWORD *)*blockWord;
+    CODEWORD *exit_rec = (CODEWORD *)blk[0];
+    OPERHEADER *r = (OPERHEADER *)(blk + 1);
+    while (r->origin != QV_ALLONES) {
+        OP_HANDLER h = r->handler;
+        if (debug_hook && h != int_delete_vars && h != int_convert && h != int_init_temps) {
+            debug_hook(r);
+            check_stop();
+        }
+        if (h) {
+            ++call_count;
+            if (!h(r->result, r->params, r->info)) {
+                error_origin = r->origin;
+                run_error(if_c_error);
+            }
+        }
+        r = (OPERHEADER *)((CODEWORD *)r + info_count(r->info) + OH_WORDS);
+        if (break_count | continue_count) {
+            if (exit_rec)
+                run_exit_record(exit_rec);
+            return;
+        }
+        check_stop();
+    }
+}
+
+/* ---- internal operations ---------------------------------------------------------- */
+
+int int_convert(VARDESC *result, VARDESC **params, uintptr_t)
+{
+    TY_CONVFN fn = (TY_CONVFN)(uintptr_t)params[0];
+    return fn(params[1], result);
+}
+
+/* The exit record of a block: temporaries first, then named variables. */
+int int_delete_vars(VARDESC *result, VARDESC **params, uintptr_t info)
+{
+    uint32_t temps = info_extra(info), named = info_count(info);
+    for (uint32_t i = 0; i < temps; ++i) {
+        if (trace_verbose)
+            con_print("--deleting temporary variable");
+        if (!vd_delete(result + i))
+            return 0;
+    }
+    for (uint32_t i = 0; i < named; ++i) {
+        if (trace_verbose)
+            con_print("--deleting named variable");
+        if (!vd_delete(params[i]))
+            return 0;
+    }
+    return 1;
+}
+
+/* Writes the element's address into a parameter word of a later record. */
+int int_index(VARDESC *result, VARDESC **params, uintptr_t)
+{
+    ARRAY *a = vd_array(params[0]);
+    if (!a)
+        return 0;
+    uint32_t i = vw_u(params[1]);
+    if (i >= ar_count(a) || i >= 0x100001u) {
+        if_c_error = E_SUBSCRIPT;
+        return 0;
+    }
+    *(VARDESC **)result = AR_AT(a, VARDESC, i);
+    return 1;
+}
+
+/* Block entry: creates every temporary that is empty. */
+int int_init_temps(VARDESC *result, VARDESC **, uintptr_t info)
+{
+    if (trace_verbose)
+        con_print("\n---initializing temporary variables group\n");
+    uint32_t temps = info_extra(info);
+    for (uint32_t i = 0; i < temps; ++i) {
+        VARDESC *t = result + i;
+        if (!(t->flags & VF_EMPTY))
+            continue;
+        if (!t->type || !t->type->create || !t->type->create(0, &t, 1))
+            return 0;
+        t->flags &= (uint8_t)~(VF_EMPTY | VF_ARRAY);
+    }
+    return 1;
+}
+
+int con_read_key(void) { return 2; }
+
+/* ---- the trace printer -------------------------------------------------------------- */
+
+static const char *const phase_names[] = { "array indexing", "type convertion",
+                                           "deleting variables", "creating variables",
+                                           "creating results" };
+
+static void trace_value(VARDESC *v);
+
+static void trace_elements(VARDESC *v)
+{
+    ARRAY *a = (ARRAY *)v->value.p;
+    char num[24];
+    for (unsigned i = 0; a && i < ar_count(a); ++i) {
+        snprintf(num, sizeof num, "\t\t%02u: ", i);
+        con_print(num);
+        trace_value(AR_AT(a, VARDESC, i));
+    }
+}
+
+/* One value line.  A null slot, the all-ones word, an empty slot or one
+ * without a type print a marker in verbose mode and nothing otherwise;
+ * none of them is ever read further. */
+static void trace_value(VARDESC *v)
+{
+    if (!v) {
+        if (trace_verbose)
+            con_print("\t---\n");
+        return;
+    }
+    if ((uintptr_t)v == QV_ALLONES) {
+        if (trace_verbose)
+            con_print("***\n");
+        return;
+    }
+    if ((v->flags & VF_EMPTY) || !v->type) {
+        if (trace_verbose)
+            con_print("###\n");
+        return;
+    }
+    char buf[257];
+    const char *text;
+    int is_array = (v->flags & VF_ARRAY) != 0;
+    if (is_array) {
+        text = "array";
+    } else if (!v->type->toText) {
+        text = "N/A";
+    } else {
+        STRDESC out;
+        out.kind = ST_BOUND;
+        st_bind(buf, &out, sizeof buf);
+        text = v->type->toText(&out, v) ? buf : "";
+    }
+    con_print(v->flags & VF_RESULT  ? "result "
+              : v->flags & VF_CONST ? "constant "
+              : v->flags & VF_ELEM  ? "element "
+                                    : "variable ");
+    con_print(ty_display_name(v->type));
+    con_print(" ");
+    con_print(text);
+    con_print("\n");
+    if (is_array && trace_arrays)
+        trace_elements(v);
+}
+
+static void trace_listing(VARDESC *result, int with_result, VARDESC **params, uintptr_t info)
+{
+    char num[24];
+    con_print("\n");
+    if (with_result) {
+        con_print("\t");
+        trace_value(result);
+    }
+    for (uint32_t i = 0; i < info_count(info); ++i) {
+        snprintf(num, sizeof num, "\t%02u: ", i);
+        con_print(num);
+        trace_value(params[i]);
+    }
+}
+
+static void trace_source_line(const char *src)
+{
+    char line[512];
+    size_t n = 0;
+    while (src[n] && src[n] != '\n' && src[n] != 0x1A && n < sizeof line - 1) {
+        line[n] = src[n];
+        ++n;
+    }
+    line[n] = 0;
+    con_print(line);
+}
+
+void trace_print(int kind, int before, const char *sourceText, OPERHEADER *record, uintptr_t,
+                 VARDESC *result, VARDESC **params, uintptr_t info)
+{
+    if (!trace_on)
+        return;
+    if (before) {
+        if (sourceText) {
+            if (!trace_verbose && kind >= 0)
+                return;
+            if (trace_verbose && kind >= 0 && kind <= PH_RESULTS)
+                con_print(phase_names[kind]);
+            trace_source_line(sourceText);
+            con_print("\n    before: ");
+            trace_listing(result, 0, params, info);
+        } else if (trace_verbose) {
+            char line[160];
+            con_print("---init or unknown operaton---\n");
+            snprintf(line, sizeof line, "entry: %p at %p, vartable: %u, varname: %u, rettable %u",
+                     record ? (void *)record->origin : (void *)0, (void *)record,
+                     ar_count(var_page), ar_count(name_page), ar_count(res_page));
+            con_print(line);
+        }
+        return;
+    }
+    if (trace_verbose || kind < 0) {
+        con_print("    after: ");
+        trace_listing(result, kind != PH_INDEX, params, info);
+        con_print("\n");
+        if (trace_pause && pause_hook)
+            pause_hook();
+    }
+}

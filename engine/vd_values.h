@@ -1,0 +1,60 @@
+/*
+ * vd_values.h - value slots: creating and naming variables and constants,
+ * deleting values, assigning and converting, declarations, text forms.
+ */
+#ifndef VD_VALUES_H
+#define VD_VALUES_H
+
+#include "qv_types.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+/* These four are also linked into extension libraries, which re-export
+ * them under the same names. */
+TY_CONVFN converted(TYPEDESC *from, TYPEDESC *to);
+int convert_or_assign(VARDESC *src, VARDESC *dst);
+int mvarinit(VARDESC *result, VARDESC **params, uint32_t count, TYPEDESC *type);
+#ifdef __cplusplus
+}
+#endif
+
+/* Set while the program's variable names are known; while clear, vd_name
+ * generates "var_N". */
+extern int vd_names_known;
+
+VARDESC *vd_create_var(const char *name, TYPEDESC *type, int isArray);
+VARDESC *vd_create_const(TYPEDESC *type);
+char *vd_name(VARDESC *var);
+void vd_set_name(VARDESC *var, const char *name);
+int nm_check(const char *name);
+/* Text of a value in a shared 257-byte buffer, or 0 (no text form). */
+const char *vd_to_text(VARDESC *v);
+int vd_set_from_text(const char *text, VARDESC *v);
+int vd_copy_value(VARDESC *src, VARDESC *dst);
+
+/* Deletes one value: an array's elements (last to first), its storage and
+ * header; any other slot through its type's destroy.  The slot ends empty.
+ * An empty slot succeeds at once; a slot with no type is only marked. */
+int vd_delete(VARDESC *slot);
+
+/* A slot that holds a live value: not empty, and for a value held by
+ * pointer (str, block, array) a pointer that is set.  Otherwise error 60
+ * ("Variable or array not initialized") and 0. */
+int vd_live(const VARDESC *v);
+/* The ARRAY of a live array slot, or 0 with error 60. */
+ARRAY *vd_array(const VARDESC *v);
+/* The STRDESC of a live str slot, or 0 with error 60. */
+STRDESC *vd_str(const VARDESC *v);
+
+unsigned ty_index(const TYPEDESC *t);
+const char *ty_display_name(const TYPEDESC *t);
+const char *op_display_name(const OPERDESC *op);
+void const_discard_above_mark(void);
+void nm_reset(void);
+void main_block_init(void);
+
+/* Cuts a line at its first carriage return and its first line feed. */
+void line_end_strip(char *line);
+
+#endif
