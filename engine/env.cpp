@@ -363,9 +363,9 @@ void env_free_tables(void)
     free(op_storage);
     op_storage = 0;
     memset(&op_table, 0, sizeof op_table);
+    const_free(); /* before the types: a str constant is destroyed by its type */
     free(type_table->begin);
     type_table->begin = type_table->mark = type_table->top = type_table->limit = 0;
-    const_free();
 }
 
 /* ---- lookups -------------------------------------------------------------- */

@@ -407,12 +407,15 @@ static int op_norm(VARDESC *, VARDESC **params, uintptr_t)
     int k = kind_of(x->type);
     if (k == K_OTHER)
         return fail(E_BADTYPE);
-    if (k == K_FLOAT ? vw_f(a) == 0.0f : vw_u(a) == 0)
-        return fail(E_DIVZERO);
+    ARRAY *arr = 0;
     if (x->flags & VF_ARRAY) {
-        ARRAY *arr = vd_array(x); /* an array never made: error 60 */
+        arr = vd_array(x); /* an array never made: error 60 */
         if (!arr)
             return 0;
+    }
+    if (k == K_FLOAT ? vw_f(a) == 0.0f : vw_u(a) == 0)
+        return fail(E_DIVZERO);
+    if (arr) {
         for (VARDESC *e = AR_BEGIN(arr, VARDESC); e < AR_TOP(arr, VARDESC); ++e)
             norm_one(e, k, a, b);
     } else {

@@ -381,16 +381,17 @@ static void local_now(struct tm *out)
 static int put_fields(VARDESC *result, int a, int wa, int b, int wb, int c, int wc, char sep)
 {
     char text[32], digits[16];
-    text[0] = 0;
-    strcat(text, iitoa(a, digits, 10, wa));
-    size_t k = strlen(text);
-    text[k] = sep;
-    text[k + 1] = 0;
-    strcat(text, iitoa(b, digits, 10, wb));
-    k = strlen(text);
-    text[k] = sep;
-    text[k + 1] = 0;
-    strcat(text, iitoa(c, digits, 10, wc));
+    size_t k = 0;
+    const int values[3] = { a, b, c }, widths[3] = { wa, wb, wc };
+    for (int f = 0; f < 3; ++f) {
+        if (f)
+            text[k++] = sep; /* a 0 here ends the text */
+        const char *d = iitoa(values[f], digits, 10, widths[f]);
+        size_t len = strlen(d);
+        memcpy(text + k, d, len);
+        k += len;
+    }
+    text[k] = 0;
     STRDESC *s = vd_str(result);
     if (!s)
         return 0;

@@ -1,4 +1,404 @@
-/* op_text.cpp - built-in operations. */
+/*
+ * op_text.cpp - the string operations, text output and the two file
+ * operations.
+ *
+ * A str parameter's text is its bytes from begin to end (zero bytes
+ * included).  Results are written into the result slot's own string and
+ * cut at its limit without error.  Every str or array slot is checked to
+ * hold a live value before it is read (error 60 otherwise).
+ */
 #include "op_groups.h"
+#include "qv_errors.h"
+#include "con_print.h"
+#include "st_string.h"
+#include "vd_values.h"
+#include "ar_array.h"
 
-OPERGROUP op_group_text(void) { OPERGROUP g = { 0, 0 }; return g; }
+#include <errno.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/stat.h>
+
+/* ---- helpers ------------------------------------------------------------- */
+
+static int fail(int number)
+{
+    if_c_error = number;
+    return 0;
+}
+
+static size_t text_len(const STRDESC *s) { return (size_t)(s->end - s->begin); }
+
+/* Replaces d's text by n bytes at p (cut at d's limit); the bytes the old
+ * text leaves behind are zeroed; cursor at begin. */
+static void str_set(STRDESC *d, const char *p, size_t n)
+{
+    size_t cap = (size_t)(d->limit - d->begin);
+    if (n > cap)
+        n = cap;
+    char *oldEnd = d->end;
+    memmove(d->begin, p, n);
+    d->end = d->begin + n;
+    if (oldEnd > d->end)
+        memset(d->end, 0, (size_t)(oldEnd - d->end));
+    *d->end = 0;
+    d->cursor = d->begin;
+}
+
+/* Appends n bytes at p after d's text, cut at d's limit. */
+static void str_append(STRDESC *d, const char *p, size_t n)
+{
+    size_t room = d->end < d->limit ? (size_t)(d->limit - d->end) : 0;
+    if (n > room)
+        n = room;
+    memmove(d->end, p, n);
+    d->end += n;
+    *d->end = 0;
+}
+
+/* The strings of params[first..count-1], all checked live before any is
+ * used; 0 (error 60) when one is not. */
+static int all_live(VARDESC **params, uint32_t first, uint32_t count)
+{
+    for (uint32_t k = first; k < count; ++k)
+        if (!vd_str(params[k]))
+            return 0;
+    return 1;
+}
+
+/* ---- strings ------------------------------------------------------------- */
+
+static int op_upr(VARDESC *result, VARDESC **params, uintptr_t)
+{
+    STRDESC *s = vd_str(params[0]);
+    if (!s)
+        return 0;
+    if (!result)
+        return 1;
+    STRDESC *d = vd_str(result);
+    if (!d)
+        return 0;
+    st_dup(d, s);
+    st_upr(d);
+    return 1;
+}
+
+static int op_lowr(VARDESC *result, VARDESC **params, uintptr_t)
+{
+    STRDESC *s = vd_str(params[0]);
+    if (!s)
+        return 0;
+    if (!result)
+        return 1;
+    STRDESC *d = vd_str(result);
+    if (!d)
+        return 0;
+    st_dup(d, s);
+    st_lowr(d);
+    return 1;
+}
+
+/* Each later string is appended whole, wherever its cursor stands. */
+static int op_concat(VARDESC *result, VARDESC **params, uintptr_t info)
+{
+    uint32_t n = info_count(info);
+    if (!all_live(params, 0, n))
+        return 0;
+    if (!result)
+        return 1;
+    STRDESC *d = vd_str(result);
+    if (!d)
+        return 0;
+    st_dup(d, (STRDESC *)params[0]->value.p);
+    d->cursor = d->end;
+    for (uint32_t k = 1; k < n; ++k) {
+        STRDESC *s = (STRDESC *)params[k]->value.p;
+        str_append(d, s->begin, text_len(s));
+    }
+    d->cursor = d->end;
+    return 1;
+}
+
+static int op_length(VARDESC *result, VARDESC **params, uintptr_t)
+{
+    STRDESC *s = vd_str(params[0]);
+    if (!s)
+        return 0;
+    if (result)
+        vw_set_u(result, (uint32_t)text_len(s));
+    return 1;
+}
+
+static int op_substr(VARDESC *result, VARDESC **params, uintptr_t info)
+{
+    STRDESC *s = vd_str(params[0]);
+    if (!s)
+        return 0;
+    if (!result)
+        return 1;
+    STRDESC *d = vd_str(result);
+    if (!d)
+        return 0;
+    size_t len = text_len(s);
+    size_t start = vw_u(params[1]);
+    size_t n = info_count(info) > 2 ? vw_u(params[2]) : 1u;
+    if (start >= len)
+        n = 0;
+    else if (n > len - start)
+        n = len - start;
+    str_set(d, start < len ? s->begin + start : s->begin, n);
+    return 1;
+}
+
+/* The byte at position i as a signed 8-bit value, widened. */
+static int op_char(VARDESC *result, VARDESC **params, uintptr_t)
+{
+    STRDESC *s = vd_str(params[0]);
+    if (!s)
+        return 0;
+    uint32_t i = vw_u(params[1]);
+    uint32_t c = i < text_len(s) ? (uint32_t)(int32_t)(signed char)s->begin[i] : 0u;
+    if (result)
+        vw_set_u(result, c);
+    return 1;
+}
+
+/* Characters 0x21 to 0xFF make a word. */
+static const char word_chars[] = { 0x21, (char)0xFF, 0 };
+
+static int op_word(VARDESC *result, VARDESC **params, uintptr_t)
+{
+    STRDESC *s = vd_str(params[0]);
+    if (!s)
+        return 0;
+    st_setloc(s, vw_u(params[1]));
+    if (!result)
+        return 1;
+    STRDESC *d = vd_str(result);
+    if (!d)
+        return 0;
+    str_set(d, "", 0);
+    st_getword(s, d, word_chars);
+    return 1;
+}
+
+static int op_insubs(VARDESC *, VARDESC **params, uintptr_t)
+{
+    STRDESC *s = vd_str(params[0]);
+    STRDESC *sub = vd_str(params[1]);
+    if (!s || !sub)
+        return 0;
+    size_t len = text_len(s);
+    size_t pos = vw_u(params[2]);
+    size_t n = text_len(sub);
+    if (pos >= len || !n)
+        return 1;
+    if (n > len - pos)
+        n = len - pos;
+    memmove(s->begin + pos, sub->begin, n); /* sub may be s itself */
+    return 1;
+}
+
+/* A zero byte is stored like any other character. */
+static int op_ascii(VARDESC *result, VARDESC **params, uintptr_t info)
+{
+    if (!result)
+        return 1;
+    STRDESC *d = vd_str(result);
+    if (!d)
+        return 0;
+    uint32_t n = info_count(info);
+    size_t cap = (size_t)(d->limit - d->begin);
+    size_t m = n < cap ? n : cap;
+    char *oldEnd = d->end;
+    for (size_t k = 0; k < m; ++k)
+        d->begin[k] = (char)(vw_u(params[k]) & 0xFFu);
+    d->end = d->begin + m;
+    if (oldEnd > d->end)
+        memset(d->end, 0, (size_t)(oldEnd - d->end));
+    *d->end = 0;
+    d->cursor = d->begin;
+    return 1;
+}
+
+/* ---- output -------------------------------------------------------------- */
+
+static int op_stdout(VARDESC *, VARDESC **params, uintptr_t info)
+{
+    uint32_t n = info_count(info);
+    if (!all_live(params, 0, n))
+        return 0;
+    for (uint32_t k = 0; k < n; ++k)
+        con_print(((STRDESC *)params[k]->value.p)->begin);
+    return 1;
+}
+
+static int op_puts(VARDESC *, VARDESC **params, uintptr_t info)
+{
+    uint32_t n = info_count(info);
+    if (!all_live(params, 0, n))
+        return 0;
+    for (uint32_t k = 0; k < n; ++k) {
+        con_print(((STRDESC *)params[k]->value.p)->begin);
+        con_print(" ");
+    }
+    con_print("\n");
+    return 1;
+}
+
+/* ---- files --------------------------------------------------------------- */
+
+/* Longest line filereads keeps; the rest of a longer line is dropped, so
+ * element k always receives (the start of) line k of the file. */
+#define LINE_CHARS 255
+
+/* Prints the C library's text for errno and a line end, then fails. */
+static int file_fail(int number)
+{
+    int e = errno;
+    con_print(strerror(e));
+    con_print("\n");
+    return fail(number);
+}
+
+/* Opens the file named by path's text as given.  A text with a zero byte
+ * inside names no file (EINVAL); a directory is not a file (EISDIR). */
+static FILE *file_open(const STRDESC *path, const char *mode)
+{
+    size_t len = text_len(path);
+    if (!len || memchr(path->begin, 0, len)) {
+        errno = len ? EINVAL : ENOENT;
+        return 0;
+    }
+    FILE *f = fopen(path->begin, mode);
+    if (!f)
+        return 0;
+    struct stat st;
+    if (fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+        fclose(f);
+        errno = EISDIR;
+        return 0;
+    }
+    return f;
+}
+
+/* Appends each text followed by a blank; no line end is written. */
+static int op_fileputs(VARDESC *, VARDESC **params, uintptr_t info)
+{
+    uint32_t n = info_count(info);
+    if (!all_live(params, 0, n))
+        return 0;
+    FILE *f = file_open((STRDESC *)params[0]->value.p, "a");
+    if (!f)
+        return file_fail(E_FILEOPEN);
+    for (uint32_t k = 1; k < n; ++k) {
+        if (fprintf(f, "%s ", ((STRDESC *)params[k]->value.p)->begin) < 0) {
+            int ok = file_fail(E_FILEWRITE);
+            fclose(f);
+            return ok;
+        }
+    }
+    if (fclose(f) != 0)
+        return file_fail(E_FILECLOSE);
+    return 1;
+}
+
+/* Reads one line without its line end (LF, or CR LF) into buf, keeping at
+ * most LINE_CHARS characters.  Returns the number kept, -1 at the end of
+ * the file (nothing read), -2 on a read error. */
+static long read_line(FILE *f, char *buf)
+{
+    size_t n = 0;
+    int c, any = 0, dropped = 0;
+    while ((c = getc(f)) != EOF) {
+        any = 1;
+        if (c == '\n')
+            break;
+        if (n < LINE_CHARS)
+            buf[n++] = (char)c;
+        else
+            dropped = 1;
+    }
+    if (c == EOF && ferror(f))
+        return -2;
+    if (!any)
+        return -1;
+    if (!dropped && n && buf[n - 1] == '\r')
+        --n;
+    buf[n] = 0;
+    return (long)n;
+}
+
+/* With n elements, reads at most n - 1 lines into elements 0, 1, ...,
+ * each inserted at the element's cursor. */
+static int op_filereads(VARDESC *, VARDESC **params, uintptr_t)
+{
+    STRDESC *path = vd_str(params[0]);
+    if (!path)
+        return 0;
+    ARRAY *a = vd_array(params[1]);
+    if (!a)
+        return 0;
+    unsigned count = ar_count(a);
+    unsigned maxLines = count ? count - 1 : 0;
+    for (unsigned k = 0; k < maxLines; ++k)
+        if (!vd_str(AR_AT(a, VARDESC, k)))
+            return 0;
+
+    FILE *f = file_open(path, "r");
+    if (!f)
+        return file_fail(E_FILEOPEN);
+    char buf[LINE_CHARS + 1];
+    for (unsigned k = 0; k < maxLines; ++k) {
+        long n = read_line(f, buf);
+        if (n == -1)
+            break;
+        if (n == -2) {
+            int ok = file_fail(E_FILEREAD);
+            fclose(f);
+            return ok;
+        }
+        STRDESC line;
+        line.kind = ST_CONST;
+        line.begin = line.cursor = buf;
+        line.end = line.limit = buf + n;
+        st_insert((STRDESC *)AR_AT(a, VARDESC, k)->value.p, &line);
+    }
+    fclose(f);
+    return 1;
+}
+
+/* ---- the table ----------------------------------------------------------- */
+
+static PARDESC pd_str[] = { { (void *)"str", 0, 0, 0, 0 } };
+static PARDESC pd_str2[] = { { (void *)"str", 0, 0, 0, 0 }, { (void *)"str", 0, 0, 0, 0 } };
+static PARDESC pd_str_uint[] = { { (void *)"str", 0, 0, 0, 0 },
+                                 { (void *)"uint", 0, 0, 0, 0 } };
+static PARDESC pd_insubs[] = { { (void *)"str", PF_VARIABLE, 0, 0, 0 },
+                               { (void *)"str", 0, 0, 0, 0 },
+                               { (void *)"uint", 0, 0, 0, 0 } };
+static PARDESC pd_uint[] = { { (void *)"uint", 0, 0, 0, 0 } };
+static PARDESC pd_filereads[] = { { (void *)"str", 0, 0, 0, 0 },
+                                  { (void *)"str", PF_VARIABLE | (2u << PF_ARRSHIFT), 0, 0, 0 } };
+
+static OPERDESC text_ops[] = {
+    { "upr", op_upr, TYNAME("str"), 1, 0, pd_str, 0x02, 0, 0 },
+    { "lowr", op_lowr, TYNAME("str"), 1, 0, pd_str, 0x02, 0, 0 },
+    { "concat", op_concat, TYNAME("str"), 2, 0, pd_str2, 0x1a, 0, 0 },
+    { "length", op_length, TYNAME("uint"), 1, 0, pd_str, 0x02, 0, 0 },
+    { "substr", op_substr, TYNAME("str"), 2, 3, pd_str_uint, 0x1a, 0, 0 },
+    { "char", op_char, TYNAME("uint"), 2, 0, pd_str_uint, 0x02, 0, 0 },
+    { "word", op_word, TYNAME("str"), 2, 0, pd_str_uint, 0x02, 0, 0 },
+    { "insubs", op_insubs, 0, 3, 0, pd_insubs, 0x00, 0, 0 },
+    { "ascii", op_ascii, TYNAME("str"), 1, 0, pd_uint, 0x1a, 0, 0 },
+    { "stdout", op_stdout, 0, 1, 0, pd_str, 0x18, 0, 0 },
+    { "puts", op_puts, 0, 1, 0, pd_str, 0x18, 0, 0 },
+    { "fileputs", op_fileputs, 0, 2, 0, pd_str2, 0x18, 0, 0 },
+    { "filereads", op_filereads, 0, 2, 0, pd_filereads, 0x00, 0, 0 },
+};
+
+OPERGROUP op_group_text(void)
+{
+    OPERGROUP g = { text_ops, (uint32_t)(sizeof text_ops / sizeof text_ops[0]) };
+    return g;
+}

@@ -34,6 +34,7 @@ protected:
         captured().clear();
         message_hook = capture_hook;
         if_c_error = 0;
+        main_block_init(); // slot 0 of the constants page is the main block
     }
     void TearDown() override
     {
@@ -110,4 +111,76 @@ inline int call_op(const char *name, VARDESC *result, std::vector<VARDESC *> par
 
 } // namespace qvtest
 
+#endif
+
+#ifndef QV_TEST_CODE_BUILDER
+#define QV_TEST_CODE_BUILDER
+namespace qvtest {
+
+// Writes blocks of records into the code page at its write position.
+// Inner blocks are written first; a block's value is the address of its
+// first word.
+struct CodeBuilder {
+    CODEWORD *block = nullptr;
+
+    static CODEWORD *put(uintptr_t w)
+    {
+        CODEWORD *at = (CODEWORD *)code_page->mark;
+        *at = w;
+        code_page->mark += sizeof(CODEWORD);
+        return at;
+    }
+    CODEWORD *begin()
+    {
+        block = put(0);
+        return block;
+    }
+    // A record; returns the address of its first parameter word.
+    CODEWORD *rec(OP_HANDLER h, VARDESC *result, std::vector<VARDESC *> params,
+                  uint32_t extra = 0, uintptr_t origin = 1)
+    {
+        put(origin);
+        put((uintptr_t)h);
+        put((uintptr_t)(params.size() | (extra << 16)));
+        put((uintptr_t)result);
+        CODEWORD *first = (CODEWORD *)code_page->mark;
+        for (VARDESC *p : params)
+            put((uintptr_t)p);
+        return first;
+    }
+    // The block's exit record: deletes temps from firstTemp, then named.
+    void exit_rec(VARDESC *firstTemp, uint32_t temps, std::vector<VARDESC *> named,
+                  OP_HANDLER h = int_delete_vars)
+    {
+        put(1);
+        block[0] = (uintptr_t)code_page->mark;
+        put((uintptr_t)h);
+        put((uintptr_t)(named.size() | (temps << 16)));
+        put((uintptr_t)firstTemp);
+        for (VARDESC *p : named)
+            put((uintptr_t)p);
+    }
+    CODEWORD *end()
+    {
+        put(QV_ALLONES);
+        return block;
+    }
+};
+
+// A block constant holding a block built elsewhere.
+inline VARDESC *block_value(CODEWORD *blk)
+{
+    VARDESC *v = vd_create_const(TY(TY_BLOCK));
+    v->value.p = blk;
+    return v;
+}
+
+// Makes blk the main block and runs the program.
+inline int run_main(CODEWORD *blk, int traced = 0)
+{
+    AR_MARK(const_page, VARDESC)->value.p = blk;
+    return run_program(traced);
+}
+
+} // namespace qvtest
 #endif
