@@ -184,3 +184,53 @@ inline int run_main(CODEWORD *blk, int traced = 0)
 
 } // namespace qvtest
 #endif
+
+#ifndef QV_TEST_PROGRAM
+#define QV_TEST_PROGRAM
+#include "cc.h"
+namespace qvtest {
+
+// The outcome of compiling and running a source text.
+struct Outcome {
+    int compile = 0;   // compile error number, 0 on success
+    long where = -1;   // offset of error_origin in the source on a compile error
+    int run = 0;       // run result (0, an error number, or 38)
+    std::string out;   // what the program printed
+};
+
+// Source texts live as long as the program compiled from them.
+inline std::string &program_source()
+{
+    static std::string src;
+    return src;
+}
+
+inline Outcome compile_only(const std::string &text)
+{
+    Outcome o;
+    env_clear_values(); // values of the previous program
+    env_init_default(); // a fresh program: pages reset
+    std::string &src = program_source();
+    src = text;
+    src += '\x1A';
+    if_c_error = 0;
+    captured().clear();
+    o.compile = cc_compile(&src[0]);
+    if (o.compile)
+        o.where = (long)((const char *)error_origin - src.data());
+    return o;
+}
+
+inline Outcome compile_run(const std::string &text)
+{
+    Outcome o = compile_only(text);
+    if (!o.compile) {
+        captured().clear();
+        o.run = run_program(0);
+        o.out = captured();
+    }
+    return o;
+}
+
+} // namespace qvtest
+#endif

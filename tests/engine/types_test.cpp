@@ -56,10 +56,11 @@ TEST_F(Types, IntegerTexts)
     for (const Row &r : rows) {
         VARDESC *v;
         EXPECT_EQ(parse(r.ty, r.in, &v), r.ok) << r.in;
-        if (r.ok)
+        if (r.ok) {
             EXPECT_EQ(vw_u(v), r.value) << r.in;
-        else
+        } else {
             EXPECT_EQ(if_c_error, E_BADTEXT) << r.in;
+        }
     }
 }
 
@@ -84,8 +85,9 @@ TEST_F(Types, FloatTexts)
     };
     for (const Row &r : rows) {
         EXPECT_EQ(parse(TY_FLOAT, r.in), r.ok) << r.in;
-        if (!r.ok)
+        if (!r.ok) {
             EXPECT_EQ(if_c_error, E_BADTEXT) << r.in;
+        }
     }
     VARDESC *v;
     ASSERT_EQ(parse(TY_FLOAT, "3 junk", &v), 1); // a blank ends the text

@@ -107,8 +107,9 @@ TEST_F(Values, ArraySizeLimits)
         vw_set_u(size, r.size);
         VARDESC *p[] = { (VARDESC *)QV_ALLONES, size, arr };
         EXPECT_EQ(mvarinit(nullptr, p, 3, TY(TY_INT)), r.ok) << r.size;
-        if (!r.ok)
+        if (!r.ok) {
             EXPECT_EQ(if_c_error, E_BADVALUE);
+        }
         EXPECT_EQ(vd_delete(arr), 1);
     }
 }

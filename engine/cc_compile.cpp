@@ -1,0 +1,923 @@
+/*
+ * cc_compile.cpp - the text compiler: blocks, statements, calls and
+ * parameters, straight from the scanner into the work pages.
+ *
+ * A compiled block is: a head word (address of the handler word of its
+ * int_delete_vars record, or 0), an int_init_temps record, the records of
+ * its statements, the int_delete_vars record when the block declared
+ * variables or took result slots, and the end word.  The main block comes
+ * first; each nested block follows the block that contains it.
+ *
+ * Within a call, the records that produce a parameter (nested calls,
+ * indexing, conversions) come before the record that uses it.  A parameter
+ * filled by an array element is left empty in the call record: the
+ * int_index record before it writes the element's address there at run
+ * time.
+ */
+#include "cc.h"
+#include "env.h"
+#include "qv_errors.h"
+#include "run.h"
+#include "st_string.h"
+#include "ty_builtin.h"
+#include "vd_values.h"
+#include "con_print.h"
+#include <stdio.h>
+#include <string.h>
+
+jmp_buf cc_env;
+int cc_depth;
+unsigned long cc_ops_compiled;
+unsigned long cc_unbound;
+
+#define CC_MAX_PARAMS 32u
+
+/* Per-call state: the parameter words, which of them an int_index record
+ * fills, and the type each position was compiled to. */
+typedef struct CALLSTATE {
+    VARDESC *words[CC_MAX_PARAMS];
+    uint8_t indexed[CC_MAX_PARAMS];
+    TYPEDESC *types[CC_MAX_PARAMS];
+} CALLSTATE;
+
+/* What a parameter position expects. */
+typedef struct EXPECT {
+    TYPEDESC *single;  /* exactly this type, or 0 */
+    TYPEDESC **alts;   /* any of these, when nalts != 0 */
+    unsigned nalts;
+    int mustVar;
+    unsigned arrMode;  /* 0 no whole array, 2 only a whole array, else any */
+} EXPECT;
+
+/* Array sizes and indexes are compiled as parameter 0 of this: one uint. */
+static PARDESC pseudo_pars[2];
+static OPERDESC pseudo_op = { 0, 0, 0, 1, 0, pseudo_pars, 0, 0, 0 };
+
+static TYPEDESC *cc_compile_call(char **pos, int statement, TYPEDESC *wanted, char *hiddenFrom,
+                                 char *hiddenTo);
+
+/* ---- the error exit --------------------------------------------------------------- */
+
+void cc_error(int code)
+{
+    if (code == 0)
+        code = E_NOMEM; /* an error exit never carries 0 */
+    const_discard_above_mark();
+    var_page->top = var_page->mark;
+    name_page->top = name_page->mark;
+    for (VARDESC *r = AR_BEGIN(res_page, VARDESC); r < AR_TOP(res_page, VARDESC); ++r)
+        if (!(r->flags & VF_EMPTY))
+            vd_delete(r);
+    res_page->mark = res_page->top = res_page->begin;
+    code_page->mark = code_page->begin;
+    longjmp(cc_env, code);
+}
+
+/* ---- emission ------------------------------------------------------------------------ */
+
+static CODEWORD *cc_emit_word(uintptr_t w)
+{
+    if (code_page->mark >= code_page->limit)
+        cc_error(E_CODEFULL);
+    CODEWORD *at = (CODEWORD *)code_page->mark;
+    *at = w;
+    code_page->mark += sizeof(CODEWORD);
+    return at;
+}
+
+static CODEWORD *cc_reserve(void) { return cc_emit_word(0); }
+
+static CODEWORD *cc_emit_info(unsigned count, unsigned upper)
+{
+    return cc_emit_word((uintptr_t)(count | (upper << 16)));
+}
+
+/* An internal record's head: origin, handler, info, result.  Returns the
+ * address of its result word. */
+static CODEWORD *cc_emit_internal(OP_HANDLER h, unsigned count, unsigned upper, VARDESC *result)
+{
+    cc_emit_word(error_origin);
+    cc_emit_word((uintptr_t)h);
+    cc_emit_info(count, upper);
+    return cc_emit_word((uintptr_t)result);
+}
+
+static CODEWORD *cc_emit_init_temps(void)
+{
+    cc_emit_internal(int_init_temps, 0, 0, AR_MARK(res_page, VARDESC));
+    return (CODEWORD *)code_page->mark - 2; /* its info word */
+}
+
+/* Conversion from src (or, with srcWord, from what an int_index record
+ * delivers there) into dst. */
+static void cc_emit_conversion(TY_CONVFN fn, VARDESC *src, CODEWORD *srcWord, VARDESC *dst)
+{
+    cc_emit_internal(int_convert, 2, 0, dst);
+    cc_emit_word((uintptr_t)fn);
+    CODEWORD *w = cc_emit_word((uintptr_t)src);
+    if (srcWord) {
+        *w = 0;
+        *srcWord = (uintptr_t)w;
+    }
+}
+
+/* ---- slots ------------------------------------------------------------------------------ */
+
+static VARDESC *cc_new_result(TYPEDESC *type)
+{
+    if (res_page->top >= res_page->limit)
+        cc_error(E_NESTING);
+    VARDESC *r = AR_TOP(res_page, VARDESC);
+    res_page->top += sizeof(VARDESC);
+    r->type = type;
+    r->flags = VF_EMPTY | VF_RESULT;
+    r->refs = 0;
+    r->value.w = 0;
+    return r;
+}
+
+static VARDESC *cc_next_const(void)
+{
+    if (const_page->top >= const_page->limit)
+        cc_error(E_CONSTFULL);
+    VARDESC *c = AR_TOP(const_page, VARDESC);
+    const_page->top += sizeof(VARDESC);
+    c->refs = 0;
+    c->value.w = 0;
+    return c;
+}
+
+static VARDESC *cc_new_block_const(char *position)
+{
+    VARDESC *c = cc_next_const();
+    c->type = TY(TY_BLOCK);
+    c->flags = VF_BLOCK | VF_CONST | VF_RESULT;
+    c->value.p = position;
+    return c;
+}
+
+static VARDESC *cc_new_const(TYPEDESC *type)
+{
+    VARDESC *c = cc_next_const();
+    c->type = type;
+    c->flags = VF_EMPTY | VF_CONST | VF_RESULT;
+    if (!type->create || !type->create(0, &c, 1))
+        cc_error(if_c_error);
+    c->type = type;
+    return c;
+}
+
+static VARDESC *cc_new_var(const char *name, TYPEDESC *type)
+{
+    if (strlen(name) > VARNAME_MAX)
+        cc_error(E_BADNAME);
+    if (var_page->top >= var_page->limit)
+        cc_error(E_VARSFULL);
+    VARDESC *v = AR_TOP(var_page, VARDESC);
+    VARNAME *n = AR_TOP(name_page, VARNAME);
+    var_page->top += sizeof(VARDESC);
+    var_page->mark = var_page->top;
+    name_page->top += sizeof(VARNAME);
+    name_page->mark = name_page->top;
+    v->type = type;
+    v->flags = VF_EMPTY;
+    v->refs = 0;
+    v->value.w = 0;
+    strcpy(n->text, name);
+    return v;
+}
+
+/* ---- lookups ------------------------------------------------------------------------------- */
+
+static const char *token_text(void) { return lx_token.begin; }
+
+/* The first variable of that name whose name slot is not hidden. */
+static VARDESC *cc_find_var(const char *name, char *hiddenFrom, char *hiddenTo)
+{
+    unsigned i = 0;
+    for (VARNAME *n = AR_BEGIN(name_page, VARNAME); n < AR_TOP(name_page, VARNAME); ++n, ++i) {
+        if (hiddenFrom && (char *)n >= hiddenFrom && (char *)n < hiddenTo)
+            continue;
+        if (strcmp(n->text, name) == 0)
+            return AR_AT(var_page, VARDESC, i);
+    }
+    return 0;
+}
+
+static int in_alts(const EXPECT *e, TYPEDESC *t)
+{
+    for (unsigned k = 0; k < e->nalts; ++k)
+        if (e->alts[k] == t)
+            return 1;
+    return 0;
+}
+
+/* ---- expected types ----------------------------------------------------------------------- */
+
+static void expect_from(EXPECT *e, const PARDESC *pd)
+{
+    memset(e, 0, sizeof *e);
+    if (!pd)
+        return;
+    e->mustVar = pd->flags & PF_VARIABLE;
+    e->arrMode = pd_arrmode(pd);
+    e->nalts = pd_nalts(pd);
+    if (e->nalts)
+        e->alts = (TYPEDESC **)pd->type;
+    else
+        e->single = (TYPEDESC *)pd->type;
+}
+
+static const PARDESC *pd_at(const OPERDESC *op, unsigned k)
+{
+    return op->params ? &op->params[k] : 0;
+}
+
+/* The descriptor that ends a form-4 list: the first untyped one at or
+ * after the last required one, within the descriptors that exist (a
+ * linked table always has a trailing untyped descriptor). */
+static const PARDESC *pd_list_end(const OPERDESC *op)
+{
+    if (!op->params)
+        return 0;
+    unsigned from = op->minParams ? op->minParams - 1 : 0, last = op_ndesc(op);
+    for (unsigned k = from; k <= last; ++k)
+        if (!op->params[k].type)
+            return &op->params[k];
+    return 0;
+}
+
+static void expect_for(EXPECT *e, const OPERDESC *op, unsigned i, int statement,
+                       const CALLSTATE *cs)
+{
+    unsigned min = op->minParams, max = op->maxParams;
+    memset(e, 0, sizeof *e);
+    switch (op_form(op)) {
+    case 0:
+        if (i >= min)
+            cc_error(E_TOOMANYPARAMS);
+        expect_from(e, pd_at(op, i));
+        break;
+    case 1:
+    case 5:
+        if (i >= (op_form(op) == 1 ? min : max))
+            cc_error(E_TOOMANYPARAMS);
+        expect_from(e, pd_at(op, i < min ? i : min - 1));
+        if (i == 0) {
+            e->single = 0; /* free, within the first descriptor's alternatives */
+        } else {
+            e->single = cs->types[0];
+            e->nalts = 0;
+            e->alts = 0;
+        }
+        break;
+    case 2:
+        if (statement) {
+            if (i >= CC_MAX_PARAMS)
+                cc_error(E_TOOMANYPARAMS);
+            e->single = op->retType; /* a declaration */
+        } else {
+            if (i > 0)
+                cc_error(E_EXTRAPARAM);
+            expect_from(e, pd_at(op, 0));
+            e->single = 0;
+            e->mustVar = 0;
+            e->arrMode = 0;
+        }
+        break;
+    case 3:
+    case 7:
+        if (op_form(op) == 3 ? i >= CC_MAX_PARAMS : i >= max)
+            cc_error(op_form(op) == 3 ? E_TOOMANYPARAMS : E_EXTRAPARAM);
+        if (i < min)
+            expect_from(e, pd_at(op, i));
+        else if (min)
+            expect_from(e, pd_at(op, min - 1));
+        break;
+    case 4:
+        if (i >= max)
+            cc_error(E_TOOMANYPARAMS);
+        if (i < min) {
+            expect_from(e, pd_at(op, i));
+        } else {
+            const PARDESC *end = pd_list_end(op);
+            if (end) {
+                e->mustVar = end->flags & PF_VARIABLE;
+                e->arrMode = pd_arrmode(end);
+            }
+        }
+        break;
+    case 6:
+        if (i >= max)
+            cc_error(E_EXTRAPARAM);
+        expect_from(e, pd_at(op, i));
+        break;
+    }
+}
+
+/* ---- parameters ------------------------------------------------------------------------------ */
+
+static unsigned cc_compile_param(char **pos, unsigned i, CALLSTATE *cs, OPERDESC *op,
+                                 int statement, char *hiddenFrom, char *hiddenTo);
+
+/* Compiles an index or an array size as the pseudo-operation's parameter
+ * and requires the closing ']'.  With indexWord, an index that is itself an
+ * element is delivered there by its own int_index record. */
+static VARDESC *cc_compile_index(char **pos, char *hiddenFrom, char *hiddenTo, int *indexed)
+{
+    CALLSTATE sub;
+    memset(&sub, 0, sizeof sub);
+    if (!cc_compile_param(pos, 0, &sub, &pseudo_op, 0, hiddenFrom, hiddenTo))
+        cc_error(E_PARCOUNT);
+    if (lx_read_token(pos) != TK_RBRACKET)
+        cc_error(E_NOINDEXEND);
+    *indexed = sub.indexed[0];
+    return sub.words[0];
+}
+
+/* Emits the int_index record for array[index]; returns the address of its
+ * result word, which receives the address of the word to fill. */
+static CODEWORD *cc_emit_index(VARDESC *array, VARDESC *index, int indexIsElement)
+{
+    CODEWORD *result = cc_emit_internal(int_index, 2, 1, 0);
+    cc_emit_word((uintptr_t)array);
+    CODEWORD *w = cc_emit_word((uintptr_t)index);
+    if (indexIsElement) {
+        *w = 0;
+        *(CODEWORD *)(uintptr_t)index = (uintptr_t)w;
+    }
+    return result;
+}
+
+static unsigned params_end(unsigned i, const OPERDESC *op)
+{
+    if (i < op->minParams)
+        cc_error(E_PARCOUNT);
+    return 0;
+}
+
+/* A declaration name must name nothing yet. */
+static void check_new_name(const char *name, char *hiddenFrom, char *hiddenTo)
+{
+    if (op_find(name))
+        cc_error(E_SAMEOP);
+    if (ty_find(name))
+        cc_error(E_SAMETYPE);
+    if (const_find(name))
+        cc_error(E_SAMECONST);
+    if (cc_find_var(name, hiddenFrom, hiddenTo))
+        cc_error(E_SAMEVAR);
+}
+
+/* An equal constant of the same type made earlier replaces the new one. */
+static VARDESC *share_const(VARDESC *c)
+{
+    TYPEDESC *t = c->type;
+    if (!t->compare)
+        return c;
+    for (VARDESC *s = AR_BEGIN(const_page, VARDESC); s < c; ++s) {
+        if (s->type != t || (s->flags & (VF_EMPTY | VF_ARRAY | VF_BLOCK)))
+            continue;
+        if (t->compare(s, c, 2) == 0) {
+            if (!t->destroy(0, &c, 1))
+                cc_error(if_c_error);
+            const_page->top -= sizeof(VARDESC);
+            return s;
+        }
+    }
+    return c;
+}
+
+/* A literal token or a named constant at position i. */
+static unsigned cc_const_param(unsigned i, CALLSTATE *cs, OPERDESC *op, const EXPECT *e,
+                               CONSTDESC *named)
+{
+    TYPEDESC *own = named ? named->type : lx_string_token ? TY(TY_STR) : TY(TY_FLOAT);
+    int first_free = i == 0 && (op->flags & OF_SAMETYPE) && (!op->params || !op->params[0].type);
+    TYPEDESC *t = (named || !e->single || first_free || e->nalts) ? own : e->single;
+    if (e->nalts && !in_alts(e, own))
+        cc_error(E_WRONGTYPE);
+    if (!t || (!t->fromText && !t->namedCount))
+        cc_error(E_WRONGTYPE);
+    VARDESC *c = cc_new_const(t);
+    if (named) {
+        VARDESC src;
+        memset(&src, 0, sizeof src);
+        src.value.w = named->value;
+        src.type = t;
+        /* A str constant's text is copied, never shared. */
+        if ((t->scalar & 1) || !t->assign)
+            c->value.w = named->value;
+        else if (!t->assign(c, &src, 1))
+            cc_error(if_c_error);
+    } else {
+        if (t->namedCount)
+            cc_error(E_BADVALUE);
+        if (!t->fromText(&lx_token, c))
+            cc_error(if_c_error);
+    }
+    c = share_const(c);
+    VARDESC *word = c;
+    if (!(first_free || (i == 0 && (op->flags & OF_SAMETYPE) && !e->single)) && e->single &&
+        c->type != e->single) {
+        TY_CONVFN fn = converted(c->type, e->single);
+        if (!fn)
+            cc_error(E_BADVALUE);
+        word = cc_new_result(e->single);
+        cc_emit_conversion(fn, c, 0, word);
+    }
+    cs->words[i] = word;
+    cs->types[i] = word->type;
+    return 1;
+}
+
+/* A variable (plain, whole array, or element) at position i. */
+static unsigned cc_var_param(char **pos, unsigned i, CALLSTATE *cs, const EXPECT *e, VARDESC *v,
+                             int indexed, char *hiddenFrom, char *hiddenTo)
+{
+    CODEWORD *deliver = 0;
+    if (e->nalts && !in_alts(e, v->type))
+        cc_error(E_WRONGTYPE);
+    if (!(v->flags & VF_ARRAY)) {
+        if (indexed)
+            cc_error(E_NOTARRAY);
+        if (e->arrMode == 2)
+            cc_error(E_WHOLEARRAY);
+    } else if (indexed) {
+        if (e->arrMode == 2)
+            cc_error(E_WHOLEARRAY);
+        error_origin = (uintptr_t)*pos; /* the index expression */
+        int elem_index;
+        VARDESC *index = cc_compile_index(pos, hiddenFrom, hiddenTo, &elem_index);
+        deliver = cc_emit_index(v, index, elem_index);
+        cs->indexed[i] = 1;
+    } else if (e->arrMode == 0) {
+        cc_error(E_NOARRAY);
+    }
+    if (!e->single || v->type == e->single) {
+        cs->words[i] = deliver ? (VARDESC *)deliver : v;
+        cs->types[i] = v->type;
+        return 1;
+    }
+    if ((v->flags & VF_ARRAY) && !indexed)
+        cc_error(E_NOARRAY);
+    if (e->mustVar)
+        cc_error(E_CANTCONVERT);
+    TY_CONVFN fn = converted(v->type, e->single);
+    if (!fn)
+        cc_error(E_WRONGTYPE);
+    VARDESC *r = cc_new_result(e->single);
+    cc_emit_conversion(fn, v, deliver, r);
+    cs->indexed[i] = 0;
+    cs->words[i] = r;
+    cs->types[i] = r->type;
+    return 1;
+}
+
+/* A new variable or array in a declaration. */
+static unsigned cc_declare(char **pos, unsigned i, CALLSTATE *cs, OPERDESC *op, const char *name,
+                           int indexed, char *hiddenFrom, char *hiddenTo)
+{
+    check_new_name(name, hiddenFrom, hiddenTo);
+    TYPEDESC *t = op->retType;
+    if (!indexed) {
+        cs->words[i] = cc_new_var(name, t);
+        cs->types[i] = t;
+        return 1;
+    }
+    if (i + 3 > CC_MAX_PARAMS)
+        cc_error(E_TOOMANYPARAMS);
+    VARDESC *v = cc_new_var(name, t);
+    v->flags |= VF_ARRAY;
+    int elem_size;
+    VARDESC *size = cc_compile_index(pos, hiddenFrom, hiddenTo, &elem_size);
+    cs->words[i] = (VARDESC *)QV_ALLONES;
+    cs->words[i + 1] = size;
+    cs->indexed[i + 1] = (uint8_t)elem_size;
+    cs->words[i + 2] = v;
+    cs->types[i] = cs->types[i + 2] = t;
+    cs->types[i + 1] = TY(TY_UINT);
+    return 3;
+}
+
+static unsigned cc_compile_param(char **pos, unsigned i, CALLSTATE *cs, OPERDESC *op,
+                                 int statement, char *hiddenFrom, char *hiddenTo)
+{
+    int decl = statement && (op->flags & OF_CTOR);
+    VARDESC *prev = i ? cs->words[i - 1] : 0;
+    int can_init = decl && i >= 1 && op->retType && op->retType->assign && prev &&
+                   (uintptr_t)prev != QV_ALLONES && !cs->indexed[i - 1] &&
+                   !(prev->flags & (VF_CONST | VF_RESULT | VF_ARRAY));
+    int kind = lx_read_token(pos);
+    EXPECT e;
+    memset(&e, 0, sizeof e);
+    if (kind == TK_WORD || kind == TK_CONST || kind == TK_LPAREN || kind == TK_LBRACE)
+        expect_for(&e, op, i, statement, cs);
+
+    switch (kind) {
+    case TK_WORD: {
+        char name[257];
+        strcpy(name, token_text());
+        if (strcmp(name, "...") == 0) {
+            ++cc_unbound;
+            cs->words[i] = 0;
+            cs->types[i] = 0;
+            return 1;
+        }
+        size_t n = strlen(name);
+        int indexed = n && name[n - 1] == '[';
+        if (indexed)
+            name[n - 1] = 0;
+        if (decl) {
+            CONSTDESC *c = can_init && !indexed ? const_find(name) : 0;
+            if (c) {
+                if (e.mustVar)
+                    cc_error(E_MUSTVAR);
+                return cc_const_param(i, cs, op, &e, c);
+            }
+            return cc_declare(pos, i, cs, op, name, indexed, hiddenFrom, hiddenTo);
+        }
+        VARDESC *v = cc_find_var(name, hiddenFrom, hiddenTo);
+        if (v)
+            return cc_var_param(pos, i, cs, &e, v, indexed, hiddenFrom, hiddenTo);
+        CONSTDESC *c = indexed ? 0 : const_find(name);
+        if (!c)
+            cc_error(E_VARNOTFOUND);
+        if (e.mustVar)
+            cc_error(E_MUSTVAR);
+        return cc_const_param(i, cs, op, &e, c);
+    }
+    case TK_CONST:
+        if (e.mustVar || (decl && !can_init))
+            cc_error(E_MUSTVAR);
+        return cc_const_param(i, cs, op, &e, 0);
+    case TK_LPAREN: {
+        if (e.mustVar || (decl && !can_init))
+            cc_error(E_MUSTVAR);
+        VARDESC *word = AR_TOP(res_page, VARDESC);
+        TYPEDESC *wanted = e.single;
+        if (i == 0 && (op->flags & OF_VALUE) && !op->retType)
+            wanted = 0;
+        int nested_ctor = !statement && (op->flags & OF_CTOR);
+        if (!e.single && nested_ctor)
+            wanted = op->retType;
+        TYPEDESC *t = cc_compile_call(pos, 0, wanted, hiddenFrom, hiddenTo);
+        if (e.nalts && !in_alts(&e, t) && !(nested_ctor && !t))
+            cc_error(E_WRONGTYPE);
+        cs->words[i] = word;
+        cs->types[i] = word->type;
+        return 1;
+    }
+    case TK_LBRACE: {
+        if (e.single != TY(TY_BLOCK))
+            cc_error(E_BADPARAM);
+        if (e.mustVar || (decl && !can_init))
+            cc_error(E_MUSTVAR);
+        VARDESC *b = cc_new_block_const(*pos);
+        lx_skip_block(pos);
+        cs->words[i] = b;
+        cs->types[i] = b->type;
+        return 1;
+    }
+    case TK_RPAREN:
+        if (statement)
+            cc_error(E_MISPLACEDRP);
+        return params_end(i, op);
+    case TK_SEMI:
+    case TK_RBRACE:
+    case TK_END:
+        if (!statement)
+            cc_error(E_NOCLOSE);
+        if (kind == TK_RBRACE && cc_depth == 0)
+            cc_error(E_NOBEGIN);
+        return params_end(i, op);
+    case TK_LBRACKET:
+        cc_error(E_MISPLACEDLB);
+    case TK_RBRACKET:
+        cc_error(E_MISPLACEDRB);
+    }
+    cc_error(E_NOMEM);
+}
+
+/* ---- calls ----------------------------------------------------------------------------------- */
+
+enum { FIND_PREFIX, FIND_INFIX, FIND_NOTFOUND };
+
+static int cc_find_operation(char **pos, OPERDESC **op, char **start)
+{
+    *start = *pos;
+    *op = 0;
+    int kind = lx_read_token(pos), items = 0;
+    if (kind == TK_END)
+        return FIND_PREFIX;
+    while (kind != TK_SEMI) {
+        if (kind == TK_RBRACE) {
+            if (cc_depth == 0)
+                cc_error(E_NOBEGIN);
+            break;
+        }
+        if (kind == TK_WORD) {
+            OPERDESC *o = op_find(token_text());
+            if (items == 0 && o) {
+                *op = o;
+                return FIND_PREFIX;
+            }
+            if (items == 1) {
+                if (!o)
+                    return FIND_NOTFOUND;
+                if (!(o->flags & OF_INFIX))
+                    cc_error(E_PREFIX);
+                *op = o;
+                return FIND_INFIX;
+            }
+            size_t n = strlen(token_text());
+            if (n && token_text()[n - 1] == '[') {
+                lx_skip_item(pos);
+                if (lx_read_token(pos) != TK_RBRACKET)
+                    cc_error(E_NOINDEXEND);
+            }
+        } else if (items == 1) {
+            cc_error(E_OPNAME);
+        } else if (kind != TK_CONST) {
+            *pos = *start;
+            lx_skip_item(pos);
+        }
+        ++items;
+        kind = lx_read_token(pos);
+        if (kind == TK_END)
+            break;
+    }
+    if (items)
+        cc_error(E_OPNAME);
+    return FIND_PREFIX;
+}
+
+/* Whether position i settles the type of a call whose operation has no
+ * return type. */
+static int settles_type(const OPERDESC *op, unsigned i)
+{
+    if ((op->flags & (OF_SAMETYPE | OF_VARCOUNT)) || !op->maxParams)
+        return i == 0;
+    for (unsigned k = 0; k < op_ndesc(op); ++k)
+        if (!op->params || !op->params[k].type)
+            return k == i;
+    return 0;
+}
+
+/* Takes the end flag of the context and clears both. */
+static int take_end(int statement)
+{
+    int end = statement ? lx_statement_end : lx_paren_closed;
+    lx_statement_end = 0;
+    lx_paren_closed = 0;
+    return end;
+}
+
+static TYPEDESC *cc_compile_call(char **pos, int statement, TYPEDESC *wanted, char *hiddenFrom,
+                                 char *hiddenTo)
+{
+    CALLSTATE cs;
+    memset(&cs, 0, sizeof cs);
+    char *origin = *pos, *start;
+    OPERDESC *op;
+    int how = cc_find_operation(pos, &op, &start);
+    if (how == FIND_NOTFOUND)
+        cc_error(E_UNKNOWNOP);
+    if (lx_block_end)
+        return 0;
+    if (take_end(statement) || !op)
+        return 0;
+
+    VARDESC *value = 0, *opvalue = 0;
+    TY_CONVFN conv = 0;
+    if (statement) {
+        if ((op->flags & OF_VALUE) && !(op->flags & OF_IGNORE))
+            cc_error(E_MUSTUSE);
+    } else {
+        if (!(op->flags & OF_VALUE))
+            cc_error(E_NORETURN);
+        if (!wanted) {
+            if (op->flags & OF_PARTYPE)
+                cc_error(E_CANTDEFINE);
+            value = cc_new_result(op->retType);
+        } else {
+            value = cc_new_result(wanted);
+            if (op->retType && op->retType != wanted) {
+                conv = converted(op->retType, wanted);
+                if (!conv)
+                    cc_error(E_NOCONV);
+                opvalue = cc_new_result(op->retType);
+            }
+        }
+    }
+
+    unsigned n = 0;
+    int settled = statement || op->retType;
+    if (how == FIND_INFIX) {
+        char *p = start;
+        n += cc_compile_param(&p, 0, &cs, op, statement, hiddenFrom, hiddenTo);
+    }
+    for (;;) {
+        unsigned k = (how == FIND_INFIX && n == 0) ? 0
+                     : cc_compile_param(pos, n, &cs, op, statement, hiddenFrom, hiddenTo);
+        if (!settled && k && cs.words[n] && settles_type(op, n)) {
+            TYPEDESC *t = cs.types[n];
+            settled = 1;
+            if (!wanted) {
+                value->type = t;
+            } else if (t != wanted) {
+                conv = converted(t, wanted);
+                if (!conv)
+                    cc_error(E_NOCONV);
+                opvalue = cc_new_result(t);
+            }
+        }
+        n += k;
+        int end = take_end(statement);
+        if (!k)
+            break;
+        if (end) {
+            params_end(n, op);
+            break;
+        }
+    }
+
+    ++cc_ops_compiled;
+    cc_emit_word((uintptr_t)origin);
+    cc_emit_word((uintptr_t)op->handler);
+    cc_emit_info(n, how == FIND_INFIX ? 2 : 0);
+    cc_emit_word((uintptr_t)(opvalue ? opvalue : value));
+    for (unsigned i = 0; i < n; ++i) {
+        if (cs.indexed[i]) {
+            CODEWORD *w = cc_emit_word(0);
+            *(CODEWORD *)(uintptr_t)cs.words[i] = (uintptr_t)w;
+        } else {
+            cc_emit_word((uintptr_t)cs.words[i]);
+        }
+    }
+    if (conv)
+        cc_emit_conversion(conv, opvalue, 0, value);
+    if (statement)
+        return 0;
+    return opvalue ? opvalue->type : value->type;
+}
+
+/* ---- blocks -------------------------------------------------------------------------------- */
+
+static void cc_compile_block(VARDESC *block, char *hiddenFrom)
+{
+    var_page->top = var_page->mark;
+    name_page->top = name_page->mark;
+    char *names_start = name_page->top;
+    res_page->mark = res_page->top;
+    char *var_mark = var_page->mark;
+    char *const_top = const_page->top;
+
+    char *pos = (char *)block->value.p;
+    CODEWORD *head = cc_reserve();
+    CODEWORD *init_info = cc_emit_init_temps();
+    for (;;) {
+        cc_compile_call(&pos, 1, 0, hiddenFrom, names_start);
+        if (lx_block_end) {
+            lx_block_end = 0;
+            break;
+        }
+    }
+    unsigned temps = (unsigned)((res_page->top - res_page->mark) / sizeof(VARDESC));
+    unsigned vars = (unsigned)((var_page->top - var_mark) / sizeof(VARDESC));
+    *init_info = (uintptr_t)(temps << 16);
+    *head = 0;
+    if (vars || temps) {
+        if (vars > 255) /* the count would spill into the flags byte */
+            cc_error(E_VARSFULL);
+        cc_emit_word(error_origin);
+        CODEWORD *handler = cc_emit_word((uintptr_t)int_delete_vars);
+        cc_emit_info(vars, temps);
+        cc_emit_word((uintptr_t)AR_MARK(res_page, VARDESC));
+        for (VARDESC *v = AR_TOP(var_page, VARDESC); v-- > (VARDESC *)var_mark;)
+            cc_emit_word((uintptr_t)v);
+        var_page->top = var_mark;
+        *head = (uintptr_t)handler;
+    }
+    char *names_end = name_page->top;
+    name_page->top = names_start;
+    cc_emit_word(QV_ALLONES);
+    block->flags &= (uint8_t)~VF_RESULT;
+    block->value.p = head;
+
+    for (VARDESC *c = (VARDESC *)const_top; c < AR_TOP(const_page, VARDESC); ++c) {
+        if ((c->flags & (VF_BLOCK | VF_RESULT)) == (VF_BLOCK | VF_RESULT)) {
+            ++cc_depth;
+            cc_compile_block(c, names_end);
+            --cc_depth;
+        }
+    }
+}
+
+int cc_compile(char *source)
+{
+    cc_ops_compiled = 0;
+    cc_unbound = 0;
+    cc_depth = 0;
+    error_origin = (uintptr_t)source;
+    lx_paren_closed = lx_statement_end = lx_block_end = 0;
+    lx_token_reset();
+    pseudo_pars[0].type = TY(TY_UINT);
+    int code = setjmp(cc_env);
+    if (code)
+        return code;
+    const_page->mark = const_page->top;
+    VARDESC *main_block = cc_new_block_const(source);
+    cc_compile_block(main_block, 0);
+    return 0;
+}
+
+/* ---- the operation list ---------------------------------------------------------------------- */
+
+static void list_type_name(char *out, size_t size, const PARDESC *pd, const char *untyped)
+{
+    unsigned na = pd ? pd_nalts(pd) : 0;
+    if (!pd || (!na && !pd->type)) {
+        snprintf(out, size, "%s", untyped);
+        return;
+    }
+    if (!na) {
+        snprintf(out, size, "%s", ((TYPEDESC *)pd->type)->name);
+        return;
+    }
+    /* Several admitted types are listed joined by '|'. */
+    out[0] = 0;
+    for (unsigned k = 0; k < na; ++k) {
+        TYPEDESC *t = ((TYPEDESC **)pd->type)[k];
+        size_t used = strlen(out);
+        snprintf(out + used, size - used, "%s%s", k ? "|" : "", t ? t->name : "?");
+    }
+}
+
+static void list_param(unsigned k, const char *suffix, const char *type, const PARDESC *pd,
+                       int asPrevious)
+{
+    char line[512];
+    const char *var = asPrevious ? " as previous" : (pd && (pd->flags & PF_VARIABLE)) ? " only"
+                                                                    : ", constant, operation";
+    const char *arr = asPrevious ? " as previous" : (pd && pd_arrmode(pd)) ? " available"
+                                                                           : " not available";
+    snprintf(line, sizeof line, "param %u%s, type %s, available variable%s, array%s\n", k, suffix,
+             type, var, arr);
+    con_print(line);
+}
+
+static void list_params(const OPERDESC *op)
+{
+    char type[256];
+    unsigned min = op->minParams, max = op->maxParams;
+    int var = (op->flags & OF_VARCOUNT) != 0, same = (op->flags & OF_SAMETYPE) != 0;
+    if (!var && !same) {
+        for (unsigned k = 0; k < min; ++k) {
+            list_type_name(type, sizeof type, pd_at(op, k), " different");
+            list_param(k, "", type, pd_at(op, k), 0);
+        }
+    } else if (!var && same) {
+        for (unsigned k = 0; k < min; ++k) {
+            snprintf(type, sizeof type, "%s", k ? "same as first" : " different");
+            list_param(k, (max && k + 1 == min) ? "..N" : "", type, pd_at(op, k), 0);
+        }
+    } else if (var && !same) {
+        for (unsigned k = 0; max && k < max; ++k) {
+            list_type_name(type, sizeof type, pd_at(op, k), "any");
+            list_param(k, "", type, pd_at(op, k), 0);
+        }
+    } else {
+        unsigned last = max ? max : min + 1;
+        for (unsigned k = 0; k < last; ++k) {
+            if (k < min) {
+                list_type_name(type, sizeof type, pd_at(op, k), "any");
+                list_param(k, "", type, pd_at(op, k), 0);
+            } else {
+                list_param(k, "..N", "as previous", 0, 1);
+            }
+        }
+    }
+}
+
+void cc_list_operations(void)
+{
+    char line[512];
+    con_print("Operations list");
+    unsigned number = 1;
+    for (OPERDESC *op = AR_BEGIN(&op_table, OPERDESC) + 1; op < AR_TOP(&op_table, OPERDESC);
+         ++op, ++number) {
+        const char *ret = op->retType ? op->retType->name
+                          : (op->flags & OF_VALUE) ? " type different" : " nothing";
+        unsigned hi = !(op->flags & OF_VARCOUNT) ? op->minParams
+                      : op->maxParams ? op->maxParams : 32;
+        snprintf(line, sizeof line,
+                 "\n%u. %s returns %s%s, infix form %savailable, %sparams number from %u to %u\n",
+                 number, op_display_name(op), ret, (op->flags & OF_PARTYPE) ? " dynamic" : "",
+                 (op->flags & OF_INFIX) ? "" : "not ",
+                 (op->flags & OF_IGNORE) ? "returned value can be ignored, " : "",
+                 op->minParams, hi);
+        con_print(line);
+        list_params(op);
+    }
+}
