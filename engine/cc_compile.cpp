@@ -55,6 +55,9 @@ static OPERDESC pseudo_op = { 0, 0, 0, 1, 0, pseudo_pars, 0, 0, 0 };
 
 static TYPEDESC *cc_compile_call(char **pos, int statement, TYPEDESC *wanted, char *hiddenFrom,
                                  char *hiddenTo);
+/* Set by a nested call whose operation has no fixed return type: a type
+ * constructor accepts its value whatever slot type it was given. */
+static int cc_last_untyped;
 
 /* ---- the error exit --------------------------------------------------------------- */
 
@@ -562,7 +565,7 @@ static unsigned cc_compile_param(char **pos, unsigned i, CALLSTATE *cs, OPERDESC
         if (!e.single && nested_ctor)
             wanted = op->retType;
         TYPEDESC *t = cc_compile_call(pos, 0, wanted, hiddenFrom, hiddenTo);
-        if (e.nalts && !in_alts(&e, t) && !(nested_ctor && !t))
+        if (e.nalts && !in_alts(&e, t) && !(nested_ctor && (!t || cc_last_untyped)))
             cc_error(E_WRONGTYPE);
         cs->words[i] = word;
         cs->types[i] = word->type;
@@ -658,7 +661,8 @@ static int settles_type(const OPERDESC *op, unsigned i)
 {
     if ((op->flags & (OF_SAMETYPE | OF_VARCOUNT)) || !op->maxParams)
         return i == 0;
-    for (unsigned k = 0; k < op_ndesc(op); ++k)
+    /* A linked table always ends with an untyped descriptor. */
+    for (unsigned k = 0; k <= op_ndesc(op); ++k)
         if (!op->params || !op->params[k].type)
             return k == i;
     return 0;
@@ -712,14 +716,12 @@ static TYPEDESC *cc_compile_call(char **pos, int statement, TYPEDESC *wanted, ch
     }
 
     unsigned n = 0;
-    int settled = statement || op->retType;
-    if (how == FIND_INFIX) {
-        char *p = start;
-        n += cc_compile_param(&p, 0, &cs, op, statement, hiddenFrom, hiddenTo);
-    }
+    int settled = statement || op->retType, infix = how == FIND_INFIX;
+    char *first = start;
     for (;;) {
-        unsigned k = (how == FIND_INFIX && n == 0) ? 0
-                     : cc_compile_param(pos, n, &cs, op, statement, hiddenFrom, hiddenTo);
+        /* An infix call's first parameter stands before the name. */
+        unsigned k = cc_compile_param(infix && n == 0 ? &first : pos, n, &cs, op, statement,
+                                      hiddenFrom, hiddenTo);
         if (!settled && k && cs.words[n] && settles_type(op, n)) {
             TYPEDESC *t = cs.types[n];
             settled = 1;
@@ -732,8 +734,8 @@ static TYPEDESC *cc_compile_call(char **pos, int statement, TYPEDESC *wanted, ch
                 opvalue = cc_new_result(t);
             }
         }
+        int end = infix && n == 0 ? 0 : take_end(statement);
         n += k;
-        int end = take_end(statement);
         if (!k)
             break;
         if (end) {
@@ -759,6 +761,7 @@ static TYPEDESC *cc_compile_call(char **pos, int statement, TYPEDESC *wanted, ch
         cc_emit_conversion(conv, opvalue, 0, value);
     if (statement)
         return 0;
+    cc_last_untyped = !op->retType;
     return opvalue ? opvalue->type : value->type;
 }
 

@@ -65,7 +65,11 @@ int run_program(int traced)
     if (main_block->flags & VF_EMPTY || !main_block->value.w)
         return 0;
     run_active = 1;
+#ifdef QV_RUNNER_ENGINE
+    block_runner = traced ? run_block_trace : run_block;
+#else
     block_runner = traced ? run_block_debug : run_block;
+#endif
     block_runner(&main_block->value.w);
     run_active = 0;
     return 0;
@@ -172,6 +176,55 @@ void run_block_debug(const uintptr_t *blockWord)
         check_stop();
     }
 }
+
+#ifdef QV_RUNNER_ENGINE
+/* The trace phase of a record: internal work by its kind, -1 for an
+ * ordinary operation. */
+static int trace_kind(OP_HANDLER h)
+{
+    return h == int_index         ? PH_INDEX
+           : h == int_convert     ? PH_CONVERT
+           : h == int_delete_vars ? PH_DELETE
+           : h == int_init_temps  ? PH_RESULTS
+                                  : -1;
+}
+
+/* The runner's traced loop: run_block with the trace printer called
+ * before and after every record that has a handler.  trace_on is read
+ * when the block is entered, so tracing switched on inside a block starts
+ * with the blocks entered later. */
+void run_block_trace(const uintptr_t *blockWord)
+{
+    CODEWORD *blk = (CODEWORD *)*blockWord;
+    CODEWORD *exit_rec = (CODEWORD *)blk[0];
+    OPERHEADER *r = (OPERHEADER *)(blk + 1);
+    int tracing = trace_on;
+    uintptr_t first = 1;
+    while (r->origin != QV_ALLONES) {
+        OP_HANDLER h = r->handler;
+        if (h) {
+            int kind = tracing ? trace_kind(h) : -1;
+            ++call_count;
+            if (tracing && trace_hook)
+                trace_hook(kind, 1, (const char *)r->origin, r, first, r->result, r->params, r->info);
+            if (!h(r->result, r->params, r->info)) {
+                error_origin = r->origin;
+                run_error(if_c_error);
+            }
+            if (tracing && trace_hook)
+                trace_hook(kind, 0, (const char *)r->origin, r, first, r->result, r->params, r->info);
+        }
+        first = 0;
+        r = (OPERHEADER *)((CODEWORD *)r + info_count(r->info) + OH_WORDS);
+        if (break_count | continue_count) {
+            if (exit_rec)
+                run_exit_record(exit_rec);
+            return;
+        }
+        check_stop();
+    }
+}
+#endif
 
 /* ---- internal operations ---------------------------------------------------------- */
 

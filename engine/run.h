@@ -46,6 +46,11 @@ enum { PH_INDEX = 0, PH_CONVERT = 1, PH_DELETE = 2, PH_CREATE = 3, PH_RESULTS = 
 int run_program(int traced);
 void run_block(const uintptr_t *blockWord);
 void run_block_debug(const uintptr_t *blockWord);
+#ifdef QV_RUNNER_ENGINE
+/* The runner's build: the traced loop that reports every record to the
+ * trace printer (the debugger's loop serves the IDE's build). */
+void run_block_trace(const uintptr_t *blockWord);
+#endif
 [[noreturn]] void run_error(int number);
 void run_delete_all(void);
 void trace_print(int kind, int before, const char *sourceText, OPERHEADER *record,

@@ -237,8 +237,34 @@ typedef struct OPERHEADER {
 /* From a segment name to that segment's callback table, or 0. */
 typedef void *(*SEGLOOKUP)(const char *segmentName);
 
+/* The entry points an extension library in "qvext" may export, resolved
+ * by these exact names:
+ *   _qv_gettypdesc   QV_GETTYPDESC: the library's type, copied by value.
+ *   _qv_dynseginit   QV_DYNSEGINIT: given the engine's type table (an ARRAY
+ *                    of TYPEDESC, built-in types first), the host's lookup
+ *                    (may be 0) and the address of the engine's error
+ *                    number; returns the library's group of operations.
+ *                    The group's records are static data of the library
+ *                    that spell types by name; the engine links copies of
+ *                    them and never writes the library's own records.
+ *   typentry         QV_TYPENTRY: the type of that name in the kept type
+ *                    table, or 0 (for the library's own handlers).
+ *   _qv_specseginit  QV_SPECSEGINIT: a segment's callback table (0: keep).
+ * An extension keeps the type table and the error address for the life of
+ * the run; its handlers and type functions store their error numbers
+ * through that address, never 0 for a failure. */
 typedef TYPEDESC (*QV_GETTYPDESC)(void);
 typedef OPERGROUP (*QV_DYNSEGINIT)(ARRAY *typeTable, SEGLOOKUP lookup, int *errorAddress);
+typedef TYPEDESC *(*QV_TYPENTRY)(const char *name);
+typedef void (*QV_SPECSEGINIT)(void *callbacks);
+
+/* Marks a name an extension library exports (modules are built with
+ * hidden visibility). */
+#if defined(__GNUC__)
+#define QV_EXT_EXPORT __attribute__((visibility("default")))
+#else
+#define QV_EXT_EXPORT
+#endif
 
 #ifdef __cplusplus
 }

@@ -1,0 +1,495 @@
+/*
+ * con_main.cpp - the console front end.
+ *
+ * All output leaves through con_print.  Each run of con_main ends with a
+ * final report (con_report), which releases every value of the program
+ * before printing.  Report buffers hold 512 bytes: longer texts are cut.
+ */
+#include "con_main.h"
+#include "cc.h"
+#include "cf_file.h"
+#include "env.h"
+#include "qv_errors.h"
+#include "run.h"
+#include "vd_values.h"
+#include <chrono>
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+
+char *con_source = 0;
+unsigned con_file_count = 0;
+CONFILE con_files[CON_MAX_FILES];
+char con_message[CON_BUF];
+char con_caret[CON_BUF];
+char con_speed[64];
+
+#define CON_PROJECT_MAX 31u
+static const char improper_name[] = "Improper source code name - name must have .qv extension";
+
+uint64_t con_clock_ms(void)
+{
+    return (uint64_t)std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+/* ---- reports ---------------------------------------------------------------------- */
+
+void con_report(const char *text)
+{
+    env_clear_values();
+    con_print(text);
+}
+
+void con_file_error(const char *action, const char *fileName)
+{
+    int err = errno;
+    const char *msg = if_c_error ? qv_errtext(if_c_error) : strerror(err);
+    snprintf(con_message, sizeof con_message, "\nError while %s (%u): %s\nFile: %s\n", action,
+             (unsigned)err, msg, fileName);
+    con_report(con_message);
+}
+
+/* ---- names ----------------------------------------------------------------------------- */
+
+char *con_find_ext(char *path, const char *ext)
+{
+    char *name = strrchr(path, '/');
+    return strstr(name ? name + 1 : path, ext);
+}
+
+char *con_check_name(char *fileName, const char *message)
+{
+    char *p = con_find_ext(fileName, ".qv");
+    if (!p) {
+        if (message)
+            con_print(message);
+        return 0;
+    }
+    p[3] = 0;
+    return p;
+}
+
+/* ---- sources ---------------------------------------------------------------------------- */
+
+static uint32_t count_lines(const char *p, size_t n)
+{
+    uint32_t lines = 1;
+    for (size_t i = 0; i < n; ++i)
+        lines += p[i] == '\n';
+    return lines;
+}
+
+char *con_load_source(const char *fileName, char **text, char *end)
+{
+    if (con_file_count >= CON_MAX_FILES) {
+        con_report("Too many source files in project");
+        return 0;
+    }
+    FILE *f = fopen(fileName, "rb");
+    struct stat st;
+    if (f && (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode))) {
+        fclose(f); /* a directory or a device is not a source file */
+        f = 0;
+        errno = EISDIR;
+    }
+    if (!f) {
+        con_file_error("opening source", fileName);
+        return 0;
+    }
+    size_t size = (size_t)st.st_size;
+    size_t before = *text ? (size_t)(end - *text) + 1 : 0;
+    char *buf = (char *)realloc(*text, before + size + 1);
+    if (!buf) {
+        fclose(f);
+        con_report("No memory\n");
+        return 0;
+    }
+    *text = buf;
+    if (before)
+        buf[before - 1] = '\n'; /* the end mark so far becomes a line feed */
+    char *at = buf + before;
+    at[0] = LX_END_MARK; /* the text stays terminated whatever happens next */
+    if (size == 0 || fread(at, 1, size, f) != size) {
+        if (size == 0)
+            errno = 0;
+        fclose(f);
+        con_file_error("reading source", fileName);
+        return 0;
+    }
+    at[size] = LX_END_MARK;
+    CONFILE *cf = &con_files[con_file_count++];
+    cf->lines = count_lines(at, size);
+    snprintf(cf->name, sizeof cf->name, "%s", fileName);
+    if (fclose(f) != 0) {
+        con_file_error("close code", fileName);
+        return 0;
+    }
+    return at + size;
+}
+
+/* ---- error reports ------------------------------------------------------------------------ */
+
+/* Line number of e in text (1-based) and the start of its line: the last
+ * line feed before e, or the start of the text. */
+static unsigned line_of(char *text, char *e, char **lineStart)
+{
+    unsigned line = 1;
+    *lineStart = text;
+    for (char *p = text; p < e; ++p)
+        if (*p == '\n') {
+            ++line;
+            *lineStart = p;
+        }
+    return line;
+}
+
+static void cut_line(char *e)
+{
+    while (*e != '\n' && *e != LX_END_MARK && *e)
+        ++e;
+    *e = 0;
+}
+
+/* The error place, when it lies inside the loaded text. */
+static char *origin_in(char *text)
+{
+    char *e = (char *)error_origin;
+    if (!text || !e || e < text)
+        return 0;
+    for (char *p = text; *p != LX_END_MARK; ++p)
+        if (p == e)
+            return e;
+    return 0;
+}
+
+void con_compile_error(int code, char *text)
+{
+    char *e = origin_in(text), *l;
+    if (!e)
+        e = text;
+    unsigned line = line_of(text, e, &l);
+    cut_line(e);
+    size_t n = (size_t)(e - l), k = 0;
+    for (char *p = l; n > 1 && p <= l + n - 2 && k + 3 < sizeof con_caret; ++p) {
+        if (*p == '\t')
+            con_caret[k++] = '\t';
+        con_caret[k++] = ' ';
+    }
+    con_caret[k++] = '^';
+    con_caret[k] = 0;
+    const char *file = "";
+    unsigned within = line, before = 0;
+    for (unsigned i = 0; i < con_file_count; ++i) {
+        if (before + con_files[i].lines >= line) {
+            file = con_files[i].name;
+            within = line - before;
+            break;
+        }
+        before += con_files[i].lines;
+    }
+    snprintf(con_message, sizeof con_message, "\nIn line #%u of file %s\nError %u: %s\n%s\n%s\n",
+             within, file, (unsigned)code, qv_errtext(code), l, con_caret);
+    con_report(con_message);
+}
+
+void con_run_error(int code, char *text, int noLocation)
+{
+    if (code == E_STOPPED) {
+        con_report("\nProgram terminated\n");
+        return;
+    }
+    char *e = noLocation ? 0 : origin_in(text);
+    if (!e) {
+        snprintf(con_message, sizeof con_message, "\nRUN-TIME error %u (line %s): %s\n%s\n%s\n",
+                 (unsigned)code, "no location", qv_errtext(code), "", "");
+        con_report(con_message);
+        return;
+    }
+    char *l, number[16];
+    snprintf(number, sizeof number, "%u", line_of(text, e, &l));
+    cut_line(e);
+    size_t k = 0;
+    if (e > l + 2)
+        for (size_t i = 0; i < (size_t)(e - l - 2) && k + 2 < sizeof con_caret; ++i)
+            con_caret[k++] = ' ';
+    con_caret[k++] = '^';
+    con_caret[k] = 0;
+    snprintf(con_message, sizeof con_message, "\nRUN-TIME error %u (line %s): %s\n%s\n%s\n",
+             (unsigned)code, number, qv_errtext(code), l, con_caret);
+    con_report(con_message);
+}
+
+/* ---- compiling, saving, loading ---------------------------------------------------------------- */
+
+int con_save_code(const char *sourceName, char *text)
+{
+    char name[CON_NAME_MAX];
+    con_print("Saving... ");
+    snprintf(name, sizeof name, "%s", sourceName);
+    char *ext = con_find_ext(name, ".qv");
+    if (!ext) {
+        con_report(improper_name);
+        return 0;
+    }
+    ext[2] = 'p';
+    if (!cf_write(name, text)) {
+        if (if_c_error == 0)
+            con_file_error("saving code", name);
+        con_report("");
+        return 0;
+    }
+    con_print("Code saved.");
+    return 1;
+}
+
+int con_compile(const char *fileName, char **text, int save)
+{
+    con_print("\nCompiling... ");
+    if_c_error = 0;
+    int code = cc_compile(*text);
+    if (code) {
+        con_compile_error(code, *text);
+        return code;
+    }
+    /* A save that did not happen is a failure, not a program ready. */
+    if (save && !con_save_code(fileName, *text))
+        return if_c_error ? if_c_error : E_FILEWRITE;
+    return 0;
+}
+
+int con_load_code(const char *fileName)
+{
+    con_print("\nLoading... ");
+    if (!cf_read(fileName, 0)) {
+        con_file_error("loading code", fileName);
+        return 0;
+    }
+    return 1;
+}
+
+void con_statistics(uint64_t startMs, int compiled)
+{
+    if (compiled) {
+        unsigned used = code_offset(code_page->mark);
+        unsigned per = cc_ops_compiled ? (unsigned)(used / cc_ops_compiled) : 0;
+        snprintf(con_message, sizeof con_message,
+                 "\n%lu operations compiled\nCode used %u bytes (about %u byte/op), %u bytes in "
+                 "code page free\nSlots left free - vars: %u, returns %u, constants %u\n",
+                 cc_ops_compiled, used, per, code_offset(code_page->limit) - used,
+                 (unsigned)((var_page->limit - var_page->mark) / sizeof(VARDESC)),
+                 (unsigned)((res_page->limit - res_page->top) / sizeof(VARDESC)),
+                 (unsigned)((const_page->limit - const_page->top) / sizeof(VARDESC)));
+        return;
+    }
+    uint64_t ms = con_clock_ms() - startMs;
+    double secs = (double)ms / 1000.0;
+    if (ms)
+        snprintf(con_speed, sizeof con_speed, "%.2f op/sec", (double)call_count / secs);
+    else
+        snprintf(con_speed, sizeof con_speed, "is huge value, cannot report");
+    snprintf(con_message, sizeof con_message,
+             "\nExecution time %.2f sec, \n\n%lu calls, average call speed %s\n\n", secs,
+             (unsigned long)call_count, con_speed);
+}
+
+/* ---- the pause prompt ------------------------------------------------------------------------- */
+
+int con_pause(void)
+{
+    con_print("\n...PAUSED... Space - next step, Enter - trace off and run, Esc - terminate with "
+              "onstop\n");
+    int k = con_read_key();
+    if (k >= 2)
+        return k - 1;
+    trace_on = 0;
+    if (k == 0)
+        stop_request = 1;
+    return 0;
+}
+
+static void con_pause_hook(void) { con_pause(); }
+
+/* ---- the command line ----------------------------------------------------------------------------- */
+
+/* A project's entries: its non-comment lines.  Returns the count, or -1
+ * after a report. */
+static int read_project(const char *fileName, char **buf, char *entries[CON_PROJECT_MAX])
+{
+    FILE *f = fopen(fileName, "r");
+    struct stat st;
+    if (f && (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode))) {
+        fclose(f);
+        f = 0;
+        errno = EISDIR;
+    }
+    if (!f) {
+        con_file_error("opening project file", fileName);
+        return -1;
+    }
+    size_t size = (size_t)st.st_size;
+    *buf = (char *)malloc(size + 1);
+    if (!*buf) {
+        fclose(f);
+        con_report("No memory");
+        return -1;
+    }
+    size_t got = fread(*buf, 1, size, f);
+    int failed = ferror(f);
+    fclose(f);
+    if (failed || got != size) {
+        con_file_error("reading project file", fileName);
+        return -1;
+    }
+    (*buf)[got] = 0;
+    int n = 0;
+    for (char *line = *buf; *line;) {
+        char *next = strchr(line, '\n');
+        if (next)
+            *next++ = 0;
+        else
+            next = line + strlen(line);
+        line_end_strip(line);
+        if (line[0] != '`') {
+            if (n >= (int)CON_PROJECT_MAX) {
+                con_report("Too many source files in project");
+                return -1;
+            }
+            entries[n++] = line;
+        }
+        line = next;
+    }
+    return n;
+}
+
+static int run_loaded(int traced, int fromCode, uint64_t *startMs)
+{
+    con_print("Running...\n");
+    if (traced)
+        con_print("\n");
+    pause_hook = con_pause_hook;
+    call_count = 0;
+    *startMs = con_clock_ms();
+    int code = run_program(traced);
+    if (code) {
+        const_discard_above_mark();
+        nm_reset();
+        con_run_error(code, con_source, fromCode);
+        return 0;
+    }
+    con_print("\nProgram successfully finished\n");
+    return 1;
+}
+
+static int con_main_code(const char *fileName)
+{
+    uint64_t start;
+    if (!con_load_code(fileName))
+        return 0;
+    save_names = save_strings = 0;
+    con_file_count = 0;
+    if (!run_loaded(0, 1, &start))
+        return 0;
+    con_report("");
+    return 1;
+}
+
+int con_main(int argc, char **argv)
+{
+    if_c_error = 0;
+    errno = 0;
+    if (argc < 2) {
+        con_report("Qv R1 with compiler\n\nUsage: QVTSTI FILENAME.EXT\n\nWhere FILENAME.EXT should "
+                   "be right QV program\n");
+        return 0;
+    }
+    if (!env_init_default()) {
+        con_report("Cannot initialize Qv environment\n");
+        return 0;
+    }
+    if (strstr(argv[1], "-ops")) {
+        cc_list_operations();
+        return 0;
+    }
+    for (int i = 1; i < argc; ++i)
+        if (strstr(argv[i], ".qp"))
+            return con_main_code(argv[i]);
+
+    save_names = save_strings = 0;
+    con_file_count = 0;
+    free(con_source);
+    con_source = 0;
+    int traced = 0, save = 0, check = 0;
+    char *end = 0, *project = 0, *entries[CON_PROJECT_MAX];
+    char **args = argv + 1;
+    int nargs = argc - 1, in_project = 0;
+    const char *last = "";
+    int ok = 1;
+    for (int i = 0; ok && i < nargs; ++i) {
+        char *a = args[i];
+        last = a;
+        if (strstr(a, "-trace"))
+            traced = 1;
+        else if (strstr(a, "-save"))
+            save = 1;
+        else if (strstr(a, "-check"))
+            check = 1;
+        else if (strstr(a, "-varnams"))
+            save_names = 1;
+        else if (strstr(a, "-strfile"))
+            save_strings = 1;
+        else if (strstr(a, ".qvp")) {
+            if (in_project) { /* a project naming a project would never end */
+                con_report("Too many source files in project");
+                ok = 0;
+                break;
+            }
+            int n = read_project(a, &project, entries);
+            if (n <= 0) {
+                free(project);
+                return 0;
+            }
+            args = entries;
+            nargs = n;
+            in_project = 1;
+            i = -1;
+        } else if (!con_check_name(a, improper_name) ||
+                   !(end = con_load_source(a, &con_source, end))) {
+            ok = 0;
+        }
+    }
+    char last_name[CON_NAME_MAX];
+    snprintf(last_name, sizeof last_name, "%s", last);
+    free(project);
+    if (!ok || !con_source) {
+        con_report("");
+        return 0;
+    }
+    if (check)
+        save = 0;
+    if (con_compile(last_name, &con_source, save)) {
+        con_report("");
+        return 0;
+    }
+    con_statistics(0, 1);
+    con_print(con_message);
+    if (check || save) {
+        con_report("\nProgram ready to run\n");
+        return 1;
+    }
+    if (cc_unbound) {
+        snprintf(con_message, sizeof con_message,
+                 "\nCannot run: the program has %lu unbound parameters\n", cc_unbound);
+        con_report(con_message);
+        return 0;
+    }
+    uint64_t start;
+    if (!run_loaded(traced, 0, &start))
+        return 0;
+    con_statistics(start, 0);
+    con_report(con_message);
+    return 1;
+}
