@@ -30,6 +30,11 @@ int cc_depth;
 unsigned long cc_ops_compiled;
 unsigned long cc_unbound;
 
+/* Nested calls and blocks are compiled recursively: their depth is
+ * bounded so that hostile source cannot exhaust the stack. */
+#define CC_MAX_NESTING 1024
+static int cc_nesting;
+
 #define CC_MAX_PARAMS 32u
 
 /* Per-call state: the parameter words, which of them an int_index record
@@ -683,14 +688,16 @@ static TYPEDESC *cc_compile_call(char **pos, int statement, TYPEDESC *wanted, ch
     CALLSTATE cs;
     memset(&cs, 0, sizeof cs);
     char *origin = *pos, *start;
+    if (++cc_nesting > CC_MAX_NESTING)
+        cc_error(E_NESTING);
     OPERDESC *op;
     int how = cc_find_operation(pos, &op, &start);
     if (how == FIND_NOTFOUND)
         cc_error(E_UNKNOWNOP);
-    if (lx_block_end)
+    if (lx_block_end || take_end(statement) || !op) {
+        --cc_nesting;
         return 0;
-    if (take_end(statement) || !op)
-        return 0;
+    }
 
     VARDESC *value = 0, *opvalue = 0;
     TY_CONVFN conv = 0;
@@ -759,6 +766,7 @@ static TYPEDESC *cc_compile_call(char **pos, int statement, TYPEDESC *wanted, ch
     }
     if (conv)
         cc_emit_conversion(conv, opvalue, 0, value);
+    --cc_nesting;
     if (statement)
         return 0;
     cc_last_untyped = !op->retType;
@@ -810,6 +818,8 @@ static void cc_compile_block(VARDESC *block, char *hiddenFrom)
 
     for (VARDESC *c = (VARDESC *)const_top; c < AR_TOP(const_page, VARDESC); ++c) {
         if ((c->flags & (VF_BLOCK | VF_RESULT)) == (VF_BLOCK | VF_RESULT)) {
+            if (cc_depth >= CC_MAX_NESTING)
+                cc_error(E_NESTING);
             ++cc_depth;
             cc_compile_block(c, names_end);
             --cc_depth;
@@ -822,6 +832,7 @@ int cc_compile(char *source)
     cc_ops_compiled = 0;
     cc_unbound = 0;
     cc_depth = 0;
+    cc_nesting = 0;
     error_origin = (uintptr_t)source;
     lx_paren_closed = lx_statement_end = lx_block_end = 0;
     lx_token_reset();

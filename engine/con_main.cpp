@@ -14,6 +14,7 @@
 #include "vd_values.h"
 #include <chrono>
 #include <errno.h>
+#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -36,6 +37,17 @@ uint64_t con_clock_ms(void)
         .count();
 }
 
+/* Formats into a report buffer; a text longer than the buffer is cut. */
+static void con_format(char *buf, size_t size, const char *fmt, ...)
+    __attribute__((format(printf, 3, 4)));
+static void con_format(char *buf, size_t size, const char *fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(buf, size, fmt, ap);
+    va_end(ap);
+}
+
 /* ---- reports ---------------------------------------------------------------------- */
 
 void con_report(const char *text)
@@ -48,7 +60,7 @@ void con_file_error(const char *action, const char *fileName)
 {
     int err = errno;
     const char *msg = if_c_error ? qv_errtext(if_c_error) : strerror(err);
-    snprintf(con_message, sizeof con_message, "\nError while %s (%u): %s\nFile: %s\n", action,
+    con_format(con_message, sizeof con_message, "\nError while %s (%u): %s\nFile: %s\n", action,
              (unsigned)err, msg, fileName);
     con_report(con_message);
 }
@@ -191,7 +203,7 @@ void con_compile_error(int code, char *text)
         }
         before += con_files[i].lines;
     }
-    snprintf(con_message, sizeof con_message, "\nIn line #%u of file %s\nError %u: %s\n%s\n%s\n",
+    con_format(con_message, sizeof con_message, "\nIn line #%u of file %s\nError %u: %s\n%s\n%s\n",
              within, file, (unsigned)code, qv_errtext(code), l, con_caret);
     con_report(con_message);
 }
@@ -204,7 +216,7 @@ void con_run_error(int code, char *text, int noLocation)
     }
     char *e = noLocation ? 0 : origin_in(text);
     if (!e) {
-        snprintf(con_message, sizeof con_message, "\nRUN-TIME error %u (line %s): %s\n%s\n%s\n",
+        con_format(con_message, sizeof con_message, "\nRUN-TIME error %u (line %s): %s\n%s\n%s\n",
                  (unsigned)code, "no location", qv_errtext(code), "", "");
         con_report(con_message);
         return;
@@ -218,7 +230,7 @@ void con_run_error(int code, char *text, int noLocation)
             con_caret[k++] = ' ';
     con_caret[k++] = '^';
     con_caret[k] = 0;
-    snprintf(con_message, sizeof con_message, "\nRUN-TIME error %u (line %s): %s\n%s\n%s\n",
+    con_format(con_message, sizeof con_message, "\nRUN-TIME error %u (line %s): %s\n%s\n%s\n",
              (unsigned)code, number, qv_errtext(code), l, con_caret);
     con_report(con_message);
 }
@@ -276,7 +288,7 @@ void con_statistics(uint64_t startMs, int compiled)
     if (compiled) {
         unsigned used = code_offset(code_page->mark);
         unsigned per = cc_ops_compiled ? (unsigned)(used / cc_ops_compiled) : 0;
-        snprintf(con_message, sizeof con_message,
+        con_format(con_message, sizeof con_message,
                  "\n%lu operations compiled\nCode used %u bytes (about %u byte/op), %u bytes in "
                  "code page free\nSlots left free - vars: %u, returns %u, constants %u\n",
                  cc_ops_compiled, used, per, code_offset(code_page->limit) - used,
@@ -291,7 +303,7 @@ void con_statistics(uint64_t startMs, int compiled)
         snprintf(con_speed, sizeof con_speed, "%.2f op/sec", (double)call_count / secs);
     else
         snprintf(con_speed, sizeof con_speed, "is huge value, cannot report");
-    snprintf(con_message, sizeof con_message,
+    con_format(con_message, sizeof con_message,
              "\nExecution time %.2f sec, \n\n%lu calls, average call speed %s\n\n", secs,
              (unsigned long)call_count, con_speed);
 }
@@ -481,7 +493,7 @@ int con_main(int argc, char **argv)
         return 1;
     }
     if (cc_unbound) {
-        snprintf(con_message, sizeof con_message,
+        con_format(con_message, sizeof con_message,
                  "\nCannot run: the program has %lu unbound parameters\n", cc_unbound);
         con_report(con_message);
         return 0;

@@ -33,6 +33,10 @@ const uintptr_t run_empty_block[2] = { 0, QV_ALLONES };
 
 static jmp_buf run_exit;
 static int run_active;
+/* Blocks running inside each other.  Every level is a C call, so the depth
+ * is bounded (error 53) long before a thread's stack runs out; threads
+ * that run programs get a stack large enough for RUN_MAX_NESTING. */
+static unsigned run_nesting;
 
 const OP_HANDLER int_table[INT_OP_COUNT] = { int_convert, int_delete_vars, int_index,
                                              int_init_temps };
@@ -56,6 +60,7 @@ int run_program(int traced)
     break_count = continue_count = 0;
     call_depth = 0;
     data_page->top = data_page->begin;
+    run_nesting = 0;
     int number = setjmp(run_exit);
     if (number) {
         run_active = 0;
@@ -127,6 +132,8 @@ static inline void check_stop(void)
 
 void run_block(const uintptr_t *blockWord)
 {
+    if (++run_nesting > RUN_MAX_NESTING)
+        run_error(E_NESTING);
     CODEWORD *blk = (CODEWORD *)*blockWord;
     CODEWORD *exit_rec = (CODEWORD *)blk[0];
     OPERHEADER *r = (OPERHEADER *)(blk + 1);
@@ -143,14 +150,18 @@ void run_block(const uintptr_t *blockWord)
         if (break_count | continue_count) {
             if (exit_rec)
                 run_exit_record(exit_rec);
+            --run_nesting;
             return;
         }
         check_stop();
     }
+    --run_nesting;
 }
 
 void run_block_debug(const uintptr_t *blockWord)
 {
+    if (++run_nesting > RUN_MAX_NESTING)
+        run_error(E_NESTING);
     CODEWORD *blk = (CODEWORD *)*blockWord;
     CODEWORD *exit_rec = (CODEWORD *)blk[0];
     OPERHEADER *r = (OPERHEADER *)(blk + 1);
@@ -171,10 +182,12 @@ void run_block_debug(const uintptr_t *blockWord)
         if (break_count | continue_count) {
             if (exit_rec)
                 run_exit_record(exit_rec);
+            --run_nesting;
             return;
         }
         check_stop();
     }
+    --run_nesting;
 }
 
 #ifdef QV_RUNNER_ENGINE
@@ -195,6 +208,8 @@ static int trace_kind(OP_HANDLER h)
  * with the blocks entered later. */
 void run_block_trace(const uintptr_t *blockWord)
 {
+    if (++run_nesting > RUN_MAX_NESTING)
+        run_error(E_NESTING);
     CODEWORD *blk = (CODEWORD *)*blockWord;
     CODEWORD *exit_rec = (CODEWORD *)blk[0];
     OPERHEADER *r = (OPERHEADER *)(blk + 1);
@@ -219,10 +234,12 @@ void run_block_trace(const uintptr_t *blockWord)
         if (break_count | continue_count) {
             if (exit_rec)
                 run_exit_record(exit_rec);
+            --run_nesting;
             return;
         }
         check_stop();
     }
+    --run_nesting;
 }
 #endif
 

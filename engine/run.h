@@ -38,6 +38,12 @@ extern uintptr_t error_origin;
 extern uint16_t call_depth;
 extern int trace_on, trace_arrays, trace_pause, trace_verbose;
 
+/* Deepest nesting of running blocks (error 53 beyond it). */
+#define RUN_MAX_NESTING 65535u
+/* Stack size for threads that run programs: room for the deepest nesting
+ * with sanitizers on. */
+#define RUN_STACK_BYTES ((size_t)1 << 30)
+
 /* Phase numbers of the trace printer for internal work. */
 enum { PH_INDEX = 0, PH_CONVERT = 1, PH_DELETE = 2, PH_CREATE = 3, PH_RESULTS = 4 };
 
