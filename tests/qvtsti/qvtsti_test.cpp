@@ -1,0 +1,226 @@
+// qvtsti end to end, as a user runs it: a scratch directory with source
+// files and projects, the command run in it, its output and exit status.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct Result {
+    int status;
+    std::string out;
+};
+
+class Qvtsti : public ::testing::Test {
+protected:
+    std::string dir;
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/qvtstiXXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+    void write(const std::string &name, const std::string &text)
+    {
+        std::ofstream(dir + "/" + name, std::ios::binary) << text;
+    }
+    bool exists(const std::string &name)
+    {
+        struct stat st;
+        return stat((dir + "/" + name).c_str(), &st) == 0;
+    }
+    std::string read(const std::string &name)
+    {
+        std::ifstream in(dir + "/" + name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    Result run(const std::string &args)
+    {
+        std::string cmd = "cd '" + dir + "' && " QVTSTI_PATH " " + args + " 2>&1";
+        FILE *p = popen(cmd.c_str(), "r");
+        Result r{ -1, "" };
+        if (!p)
+            return r;
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+            r.out.append(buf, n);
+        int st = pclose(p);
+        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        return r;
+    }
+};
+
+TEST_F(Qvtsti, UsageAndOperationList)
+{
+    Result r = run("");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Qv R1 with compiler\n\nUsage: QVTSTI FILENAME.EXT\n\nWhere FILENAME.EXT should "
+                     "be right QV program\n");
+    r = run("-ops");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out.rfind("Operations list\n1. block returns block", 0), 0u);
+    EXPECT_NE(r.out.find("\n130. stdout"), std::string::npos);
+}
+
+TEST_F(Qvtsti, RunsAProgramWithStatistics)
+{
+    write("p.qv", "int i;\nfor i 1 3 1 { puts i; };\n");
+    Result r = run("p.qv");
+    EXPECT_EQ(r.status, 0);
+    std::regex expected(
+        "\nCompiling... \n3 operations compiled\nCode used [0-9]+ bytes \\(about [0-9]+ byte/op\\), "
+        "[0-9]+ bytes in code page free\nSlots left free - vars: 32767, returns [0-9]+, constants "
+        "[0-9]+\nRunning...\n1 \n2 \n3 \n\nProgram successfully finished\n\nExecution time "
+        "[0-9]+\\.[0-9]{2} sec, \n\n[0-9]+ calls, average call speed ([0-9.]+ op/sec|is huge "
+        "value, cannot report)\n\n");
+    EXPECT_TRUE(std::regex_match(r.out, expected)) << r.out;
+}
+
+TEST_F(Qvtsti, CompileErrorsNameTheFileAndLine)
+{
+    write("a.qv", "int x;\nx = 1;\nputs x;");
+    write("b.qv", "puts 2;\n  x = y;\nputs 3;\n\n");
+    Result r = run("a.qv b.qv");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("\nIn line #2 of file b.qv\nError 16: Variable not found OR missing ; in "
+                         "previous operation OR operation call without ()\n\n  x = y;\n      ^\n"),
+              std::string::npos)
+        << r.out;
+    // On the first line the caret stands one column left of the token.
+    write("c.qv", "puts zz;");
+    r = run("c.qv");
+    EXPECT_NE(r.out.find("Error 16: "), std::string::npos);
+    EXPECT_NE(r.out.find("\nputs zz;\n    ^\n"), std::string::npos) << r.out;
+}
+
+TEST_F(Qvtsti, RunTimeErrorsAndStops)
+{
+    write("e.qv", "int x;\nputs 1;\n  x = (1 / 0);\n");
+    Result r = run("e.qv");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("\nRUN-TIME error 35 (line 3): Division by zero\n\n  x = (1 / 0);\n      ^\n"),
+              std::string::npos)
+        << r.out;
+    write("s.qv", "puts 1; stop; puts 2;");
+    r = run("s.qv");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("1 \n\nProgram terminated\n"), std::string::npos) << r.out;
+}
+
+TEST_F(Qvtsti, SaveCheckAndCodeFiles)
+{
+    write("p.qv", "str s \"saved\"; puts s (2 + 3);");
+    Result r = run("-check -save p.qv");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("\nProgram ready to run\n"), std::string::npos);
+    EXPECT_FALSE(exists("p.qp")); // -check wins over -save
+
+    r = run("-save -varnams -strfile p.qv");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Saving... Code saved."), std::string::npos) << r.out;
+    EXPECT_TRUE(exists("p.qp"));
+    EXPECT_EQ(read("p.vn"), "s\n");
+    EXPECT_EQ(read("p.st"), "saved\n");
+
+    // A code file runs without statistics and without trace, whatever the
+    // other arguments say.
+    r = run("-trace p.qp");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "\nLoading... Running...\nsaved 5.00 \n\nProgram successfully finished\n");
+
+    write("bad.qp", "not a code file");
+    r = run("bad.qp");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("\nError while loading code ("), std::string::npos) << r.out;
+}
+
+TEST_F(Qvtsti, TraceListsEveryOperation)
+{
+    write("t.qv", "trace TRUE; exec { puts 7; };");
+    Result r = run("-trace t.qv");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("Running...\n\n"), std::string::npos);
+    EXPECT_NE(r.out.find("puts 7; };\n    before: \n\t00: result str 7\n7 \n    after: \n\t\t00: "
+                         "result str 7\n\n"),
+              std::string::npos)
+        << r.out;
+}
+
+TEST_F(Qvtsti, FileNameProblems)
+{
+    Result r = run("missing.qv");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("\nError while opening source (2): No such file or directory\nFile: "
+                         "missing.qv\n"),
+              std::string::npos)
+        << r.out;
+    write("notes.txt", "puts 1;");
+    r = run("notes.txt");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("Improper source code name - name must have .qv extension"),
+              std::string::npos);
+    // A directory is not a source file.
+    mkdir((dir + "/folder.qv").c_str(), 0755);
+    r = run("folder.qv");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("Error while opening source"), std::string::npos) << r.out;
+    // An argument holding "-save" is that option, not a file.
+    write("x-save.qv", "puts 1;");
+    r = run("x-save.qv");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out.find("Compiling"), std::string::npos) << r.out;
+    // An empty source file cannot be read.
+    write("empty.qv", "");
+    r = run("empty.qv");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("Error while reading source"), std::string::npos) << r.out;
+}
+
+TEST_F(Qvtsti, Projects)
+{
+    write("one.qv", "int v 4;");
+    write("two.qv", "puts v;");
+    write("p.qvp", "` a project\none.qv\r\ntwo.qv\n");
+    Result r = run("p.qvp");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Running...\n4 \n"), std::string::npos) << r.out;
+
+    std::string many;
+    for (int i = 0; i < 30; ++i)
+        many += "-check\n";
+    write("ok.qvp", many + "one.qv\n");
+    r = run("ok.qvp");
+    EXPECT_EQ(r.status, 0) << r.out;
+    write("toomany.qvp", many + "-check\none.qv\n");
+    r = run("toomany.qvp");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Too many source files in project");
+
+    // A project naming a project is refused instead of looping.
+    write("self.qvp", "self.qvp\n");
+    r = run("self.qvp");
+    EXPECT_EQ(r.status, 1);
+    write("none.qvp", "` nothing\n");
+    r = run("none.qvp");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+}
+
+TEST_F(Qvtsti, UnboundParametersAreNotRun)
+{
+    write("u.qv", "puts ...;");
+    Result r = run("u.qv");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("Cannot run: the program has 1 unbound parameters"), std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("Running"), std::string::npos);
+}
+
+} // namespace
