@@ -104,6 +104,16 @@ static char *cf_line(FILE *f, char **buf, size_t *cap)
     return *buf;
 }
 
+/* A side file opened for reading; anything but a regular file counts as
+ * missing. */
+static FILE *cf_open_text(const char *fileName)
+{
+    struct stat st;
+    if (stat(fileName, &st) != 0 || !S_ISREG(st.st_mode))
+        return 0;
+    return fopen(fileName, "r");
+}
+
 static int cf_close_written(FILE *f)
 {
     int bad = ferror(f);
@@ -164,7 +174,7 @@ int cf_write_strings(const char *fileName)
 
 int cf_read_varnames(const char *fileName)
 {
-    FILE *f = fopen(fileName, "r");
+    FILE *f = cf_open_text(fileName);
     vd_names_known = 0;
     if (!f)
         return 0;
@@ -185,7 +195,7 @@ int cf_read_varnames(const char *fileName)
 
 int cf_read_strings(const char *fileName)
 {
-    FILE *f = fopen(fileName, "r");
+    FILE *f = cf_open_text(fileName);
     if (!f)
         return 0;
     char *line = 0, *buf = 0;
@@ -250,7 +260,7 @@ static int fn_comment(const char *line) { return line[0] == 0 || line[0] == '`';
 
 int cf_read_names(const char *fileName)
 {
-    FILE *f = fopen(fileName, "r");
+    FILE *f = cf_open_text(fileName);
     if (!f)
         return 1;
     char *buf = 0, *help = 0, *line;
@@ -472,10 +482,43 @@ static void w_origin(CFOUT *o, uintptr_t origin)
     w_u32(o, off);
 }
 
+/* The parameter words that indexing records deliver into (one flag a code
+ * word).  What such a word holds is transient - 0 after compiling, the
+ * record's parameter address after loading, an element after a run - so it
+ * is always written as a null word, and a program gives the same file in
+ * every state. */
+static uint8_t *w_targets(CODEWORD *begin, CODEWORD *end)
+{
+    uint8_t *target = (uint8_t *)calloc((size_t)(end - begin) + 1, 1);
+    if (!target)
+        return 0;
+    CODEWORD *w = begin;
+    while (w < end) {
+        ++w; /* the head word */
+        while (w < end && *w != QV_ALLONES) {
+            if (end - w < (ptrdiff_t)OH_WORDS || end - w < (ptrdiff_t)(OH_WORDS + info_count(w[2])))
+                return target; /* the writer refuses the page */
+            long t;
+            if ((OP_HANDLER)w[1] == int_index &&
+                (t = elem_index(w[3], (const char *)begin, (const char *)end, sizeof(CODEWORD))) >= 0)
+                target[t] = 1;
+            w += OH_WORDS + info_count(w[2]);
+        }
+        ++w; /* the end word */
+    }
+    return target;
+}
+
 static void w_code_page(CFOUT *o)
 {
     CODEWORD *w = AR_BEGIN(code_page, CODEWORD), *end = AR_MARK(code_page, CODEWORD);
+    CODEWORD *begin = w;
     w_header(o, PG_CODE, code_offset(end));
+    uint8_t *target = w_targets(begin, end);
+    if (!target) {
+        if_c_error = E_NOMEM;
+        o->refused = 1;
+    }
     while (w < end && !o->refused) {
         w_ref(o, *w++); /* the head word */
         for (;;) {
@@ -503,10 +546,11 @@ static void w_code_page(CFOUT *o)
             w_handler(o, w[1]);
             w_blob(o, info, 4);
             for (uint32_t k = 0; k <= count; ++k)
-                w_ref(o, w[3 + k]);
+                w_ref(o, target[w + 3 + k - begin] ? 0 : w[3 + k]);
             w += OH_WORDS + count;
         }
     }
+    free(target);
     w_sum(o);
 }
 

@@ -426,8 +426,9 @@ int con_main(int argc, char **argv)
         cc_list_operations();
         return 0;
     }
+    /* Extensions count in the file-name part only; options by containment. */
     for (int i = 1; i < argc; ++i)
-        if (strstr(argv[i], ".qp"))
+        if (con_find_ext(argv[i], ".qp"))
             return con_main_code(argv[i]);
 
     save_names = save_strings = 0;
@@ -453,7 +454,7 @@ int con_main(int argc, char **argv)
             save_names = 1;
         else if (strstr(a, "-strfile"))
             save_strings = 1;
-        else if (strstr(a, ".qvp")) {
+        else if (con_find_ext(a, ".qvp")) {
             if (in_project) { /* a project naming a project would never end */
                 con_report("Too many source files in project");
                 ok = 0;

@@ -29,9 +29,17 @@ static int fail(int number)
 }
 
 /* A block parameter that can be run: a live slot with a code address. */
+/* A live block value.  A slot of another type (possible only in a
+ * damaged code file) is refused before its word is run as code. */
 static int block_ok(const VARDESC *b)
 {
-    return vd_live(b);
+    if (!vd_live(b))
+        return 0;
+    if (b->type != TY(TY_BLOCK) || (b->flags & VF_ARRAY)) {
+        if_c_error = E_BADTYPE;
+        return 0;
+    }
+    return 1;
 }
 
 static void run_slot(VARDESC *b)

@@ -30,10 +30,16 @@ ARRAY *vd_array(const VARDESC *v)
     return 0;
 }
 
+/* The string of a live str slot.  A slot of another type (possible only
+ * in a damaged code file) is refused before its word is read as a string. */
 STRDESC *vd_str(const VARDESC *v)
 {
-    if (v && !(v->flags & VF_ARRAY) && vd_live(v))
-        return (STRDESC *)v->value.p;
+    if (v && !(v->flags & VF_ARRAY) && vd_live(v)) {
+        if (v->type == AR_AT(type_table, TYPEDESC, 0))
+            return (STRDESC *)v->value.p;
+        if_c_error = E_BADTYPE;
+        return 0;
+    }
     if_c_error = E_NOTINIT;
     return 0;
 }

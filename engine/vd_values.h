@@ -44,7 +44,8 @@ int vd_delete(VARDESC *slot);
 int vd_live(const VARDESC *v);
 /* The ARRAY of a live array slot, or 0 with error 60. */
 ARRAY *vd_array(const VARDESC *v);
-/* The STRDESC of a live str slot, or 0 with error 60. */
+/* The STRDESC of a live str slot, or 0 with error 60 (32 for a live slot
+ * of another type). */
 STRDESC *vd_str(const VARDESC *v);
 
 unsigned ty_index(const TYPEDESC *t);

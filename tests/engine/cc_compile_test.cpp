@@ -101,6 +101,16 @@ TEST_F(Compile, CompileErrorsAndWhereTheyArise)
         { "++ 5;", E_MUSTVAR, nullptr },
         { "block b; b = 1;", E_WRONGTYPE, nullptr },
         { "str s; s = (sin 1.0);", 0, nullptr },
+        { "exec { puts 1;", E_NOEND, nullptr },
+        { "puts \"a\" / x;", E_STRCONT, nullptr },
+        { "block b; b = (sin 1.0);", E_NOCONV, nullptr },
+        { "int a[2]; sort a[0];", E_WHOLEARRAY, nullptr },
+        { "puts [;", E_MISPLACEDLB, "[" },
+        { "puts ];", E_MISPLACEDRB, "]" },
+        { "float f; float g; g = (frexp 1.0 f);", E_CANTCONVERT, nullptr },
+        { "{ };", E_NOBLOCK, "{" },
+        { "int abcdefghijabcdefghijabcdefghijabcd;", E_BADNAME, nullptr },
+        { "int abcdefghijabcdefghijabcdefghijabc;", 0, nullptr },
     };
     for (const Row &r : rows) {
         Outcome o = compile_only(r.src);

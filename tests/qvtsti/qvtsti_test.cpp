@@ -176,6 +176,13 @@ TEST_F(Qvtsti, FileNameProblems)
     r = run("x-save.qv");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out.find("Compiling"), std::string::npos) << r.out;
+    // Extensions count in the file name only: a source file in a folder
+    // whose name holds ".qp" is still a source file.
+    mkdir((dir + "/d.qpx").c_str(), 0755);
+    write("d.qpx/u.qv", "puts 5;");
+    r = run("d.qpx/u.qv");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Running...\n5 \n"), std::string::npos) << r.out;
     // An empty source file cannot be read.
     write("empty.qv", "");
     r = run("empty.qv");
@@ -221,6 +228,29 @@ TEST_F(Qvtsti, UnboundParametersAreNotRun)
     EXPECT_NE(r.out.find("Cannot run: the program has 1 unbound parameters"), std::string::npos)
         << r.out;
     EXPECT_EQ(r.out.find("Running"), std::string::npos);
+}
+
+TEST_F(Qvtsti, DorvaneProgramsSaveLoadAndRun)
+{
+    // dorvane.so lies in the qvext folder beside the command.
+    write("d.qv", "int n -7; int m 42; dorvane a; dorvane b (dorvane n); dorvane c 1; a = (dorvane m);\n"
+                  "puts a b c (a == c);");
+    Result r = run("d.qv");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Running...\n1 -1 1 TRUE \n"), std::string::npos) << r.out;
+    r = run("-save d.qv");
+    EXPECT_EQ(r.status, 0) << r.out;
+    r = run("d.qp");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "\nLoading... Running...\n1 -1 1 TRUE \n\nProgram successfully finished\n");
+
+    write("bad.qv", "dorvane x 2;");
+    r = run("bad.qv");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("Error 39: Unavailable value given to operation"), std::string::npos)
+        << r.out;
+    r = run("-ops");
+    EXPECT_NE(r.out.find(". dorvane returns dorvane, infix form not available"), std::string::npos);
 }
 
 } // namespace
