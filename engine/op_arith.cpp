@@ -80,8 +80,6 @@ static int32_t imod(int32_t a, int32_t b)
     return a % b;
 }
 
-static int32_t iadd(int32_t a, int32_t b) { return (int32_t)((uint32_t)a + (uint32_t)b); }
-static int32_t isub(int32_t a, int32_t b) { return (int32_t)((uint32_t)a - (uint32_t)b); }
 static int32_t imul(int32_t a, int32_t b) { return (int32_t)((uint32_t)a * (uint32_t)b); }
 
 /* ---- + - * / % ------------------------------------------------------------ */

@@ -68,7 +68,8 @@ static int all_live(VARDESC **params, uint32_t first, uint32_t count)
 
 /* ---- strings ------------------------------------------------------------- */
 
-static int op_upr(VARDESC *result, VARDESC **params, uintptr_t)
+/* A copy of the parameter with its letters mapped by map. */
+static int map_case(VARDESC *result, VARDESC **params, void (*map)(STRDESC *))
 {
     STRDESC *s = vd_str(params[0]);
     if (!s)
@@ -79,23 +80,18 @@ static int op_upr(VARDESC *result, VARDESC **params, uintptr_t)
     if (!d)
         return 0;
     st_dup(d, s);
-    st_upr(d);
+    map(d);
     return 1;
+}
+
+static int op_upr(VARDESC *result, VARDESC **params, uintptr_t)
+{
+    return map_case(result, params, st_upr);
 }
 
 static int op_lowr(VARDESC *result, VARDESC **params, uintptr_t)
 {
-    STRDESC *s = vd_str(params[0]);
-    if (!s)
-        return 0;
-    if (!result)
-        return 1;
-    STRDESC *d = vd_str(result);
-    if (!d)
-        return 0;
-    st_dup(d, s);
-    st_lowr(d);
-    return 1;
+    return map_case(result, params, st_lowr);
 }
 
 /* Each later string is appended whole, wherever its cursor stands. */

@@ -130,6 +130,30 @@ static inline void check_stop(void)
     }
 }
 
+/* Calls one record's handler; a failure ends the run at its origin. */
+static inline void call_record(OPERHEADER *r, OP_HANDLER h)
+{
+    ++call_count;
+    if (!h(r->result, r->params, r->info)) {
+        error_origin = r->origin;
+        run_error(if_c_error);
+    }
+}
+
+/* After a record: a pending break or continue leaves the block through
+ * its exit record (returns 1); a stop request ends the run. */
+static inline int leave_block(CODEWORD *exit_rec)
+{
+    if (break_count | continue_count) {
+        if (exit_rec)
+            run_exit_record(exit_rec);
+        --run_nesting;
+        return 1;
+    }
+    check_stop();
+    return 0;
+}
+
 void run_block(const uintptr_t *blockWord)
 {
     if (++run_nesting > RUN_MAX_NESTING)
@@ -139,21 +163,11 @@ void run_block(const uintptr_t *blockWord)
     OPERHEADER *r = (OPERHEADER *)(blk + 1);
     while (r->origin != QV_ALLONES) {
         OP_HANDLER h = r->handler;
-        if (h) {
-            ++call_count;
-            if (!h(r->result, r->params, r->info)) {
-                error_origin = r->origin;
-                run_error(if_c_error);
-            }
-        }
+        if (h)
+            call_record(r, h);
         r = (OPERHEADER *)((CODEWORD *)r + info_count(r->info) + OH_WORDS);
-        if (break_count | continue_count) {
-            if (exit_rec)
-                run_exit_record(exit_rec);
-            --run_nesting;
+        if (leave_block(exit_rec))
             return;
-        }
-        check_stop();
     }
     --run_nesting;
 }
@@ -171,21 +185,11 @@ void run_block_debug(const uintptr_t *blockWord)
             debug_hook(r);
             check_stop();
         }
-        if (h) {
-            ++call_count;
-            if (!h(r->result, r->params, r->info)) {
-                error_origin = r->origin;
-                run_error(if_c_error);
-            }
-        }
+        if (h)
+            call_record(r, h);
         r = (OPERHEADER *)((CODEWORD *)r + info_count(r->info) + OH_WORDS);
-        if (break_count | continue_count) {
-            if (exit_rec)
-                run_exit_record(exit_rec);
-            --run_nesting;
+        if (leave_block(exit_rec))
             return;
-        }
-        check_stop();
     }
     --run_nesting;
 }
@@ -219,25 +223,16 @@ void run_block_trace(const uintptr_t *blockWord)
         OP_HANDLER h = r->handler;
         if (h) {
             int kind = tracing ? trace_kind(h) : -1;
-            ++call_count;
             if (tracing && trace_hook)
                 trace_hook(kind, 1, (const char *)r->origin, r, first, r->result, r->params, r->info);
-            if (!h(r->result, r->params, r->info)) {
-                error_origin = r->origin;
-                run_error(if_c_error);
-            }
+            call_record(r, h);
             if (tracing && trace_hook)
                 trace_hook(kind, 0, (const char *)r->origin, r, first, r->result, r->params, r->info);
         }
         first = 0;
         r = (OPERHEADER *)((CODEWORD *)r + info_count(r->info) + OH_WORDS);
-        if (break_count | continue_count) {
-            if (exit_rec)
-                run_exit_record(exit_rec);
-            --run_nesting;
+        if (leave_block(exit_rec))
             return;
-        }
-        check_stop();
     }
     --run_nesting;
 }

@@ -148,6 +148,18 @@ TEST_F(Values, SetFromText)
     EXPECT_EQ(vd_set_from_text("1", arr), 0);
 }
 
+TEST_F(Values, SlotsOfAnotherTypeAreNotReadAsStringsOrRunAsBlocks)
+{
+    // Only a damaged code file can hand an operation such a slot.
+    VARDESC *i = make_value(TY_INT, "12345");
+    EXPECT_EQ(vd_str(i), nullptr);
+    EXPECT_EQ(if_c_error, E_BADTYPE);
+    EXPECT_EQ(call_op("length", make_value(TY_UINT), { i }), 0);
+    EXPECT_EQ(call_op("exec", nullptr, { i }), 0);
+    EXPECT_EQ(if_c_error, E_BADTYPE);
+    EXPECT_NE(vd_str(make_value(TY_STR, "ok")), nullptr);
+}
+
 TEST_F(Values, CopyValue)
 {
     VARDESC *src = make_value(TY_STR, "copy me");
