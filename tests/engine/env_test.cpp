@@ -267,6 +267,9 @@ TEST(EnvLifecycle, BuildReleaseBuildGivesTheSameTables)
 {
     ASSERT_EQ(env_init_default(), 1);
     const std::string first = tables_text();
+    // No extension folder beside the tests: exactly the built-in items.
+    EXPECT_EQ(ar_count(type_table), 6u);
+    EXPECT_EQ(ar_count(&op_table), 134u);
     EXPECT_EQ(ar_count(const_table), 34u);
     for (int i = 0; i < 3; ++i) {
         env_release(1);
