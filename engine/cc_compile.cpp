@@ -660,6 +660,18 @@ static int cc_find_operation(char **pos, OPERDESC **op, char **start)
     return FIND_PREFIX;
 }
 
+/* Where the next token begins: past blanks and comments.  A call's
+ * origin is its first token, so reports and traces show that line. */
+static char *first_token(char *pos)
+{
+    lx_skip_blanks(&pos);
+    while (*pos == '`') {
+        lx_skip_comment(&pos);
+        lx_skip_blanks(&pos);
+    }
+    return pos;
+}
+
 /* Whether position i settles the type of a call whose operation has no
  * return type. */
 static int settles_type(const OPERDESC *op, unsigned i)
@@ -687,7 +699,7 @@ static TYPEDESC *cc_compile_call(char **pos, int statement, TYPEDESC *wanted, ch
 {
     CALLSTATE cs;
     memset(&cs, 0, sizeof cs);
-    char *origin = *pos, *start;
+    char *origin = first_token(*pos), *start;
     if (++cc_nesting > CC_MAX_NESTING)
         cc_error(E_NESTING);
     OPERDESC *op;

@@ -19,7 +19,7 @@
 #define ENV_CONST_SLOTS 32768u
 #define ENV_RESULT_SLOTS 32768u
 #define ENV_DATA_WORDS 32768u
-#define ENV_CODE_BYTES 0x80000u /* in spec units */
+#define ENV_CODE_BYTES 0x80000u /* counted in 4-byte words */
 #define QV_SPEC_WORD 4u         /* bytes a code word counts as */
 
 #define NM_NONE 0xFFFFu  /* nm_find: no such name */
@@ -86,7 +86,7 @@ void lx_token_reset(void);
 unsigned op_form(const OPERDESC *op);
 unsigned op_ndesc(const OPERDESC *op);
 
-/* Word index of a code-page address in spec units, and back. */
+/* Offset of a code-page address with words counted as 4 bytes, and back. */
 static inline uint32_t code_offset(const void *p)
 {
     return (uint32_t)(((const CODEWORD *)p - (const CODEWORD *)code_page->begin) * QV_SPEC_WORD);

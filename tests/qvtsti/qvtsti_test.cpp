@@ -108,6 +108,12 @@ TEST_F(Qvtsti, RunTimeErrorsAndStops)
     EXPECT_NE(r.out.find("\nRUN-TIME error 35 (line 3): Division by zero\n\n  x = (1 / 0);\n      ^\n"),
               std::string::npos)
         << r.out;
+    // A comment before the failing statement does not move the report.
+    write("c.qv", "int x;\n`` a comment\n`and another`\nx = (2 / 0);\n");
+    r = run("c.qv");
+    EXPECT_NE(r.out.find("\nRUN-TIME error 35 (line 4): Division by zero\n\nx = (2 / 0);\n"),
+              std::string::npos)
+        << r.out;
     write("s.qv", "puts 1; stop; puts 2;");
     r = run("s.qv");
     EXPECT_EQ(r.status, 1);
