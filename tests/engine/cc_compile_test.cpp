@@ -42,6 +42,10 @@ TEST_F(Compile, ProgramsRunWithTheirOutput)
         { "int k; loop { k ++; breakif (k >= 3); }; puts k;", "3 \n" },
         { "switch (case 2 1 2) { puts 0; } { puts 1; } { puts 9; };", "1 \n" },
         { "`comment` puts 1; `` line comment\nputs 2;", "1 \n2 \n" },
+        { "block inc { par@ 0 ((int (par# 0)) + 1); }; int v 1; call inc v; call inc v; puts v;",
+          "3 \n" },
+        { "block two { puts (npars) (ispar 1) (isparvar 0) (isparvar 1); }; int v; call two v 5;",
+          "2 TRUE TRUE FALSE \n" },
         { "puts \"semi\\;colon\";", "semi;colon \n" },
     };
     for (const Row &r : rows) {
@@ -210,6 +214,29 @@ TEST_F(Compile, ParameterLimits)
         decl += " v" + std::to_string(i);
     EXPECT_EQ(compile_only(decl + " a[2];").compile, E_TOOMANYPARAMS);
     EXPECT_EQ(compile_only(decl + " w;").compile, 0);
+}
+
+// Compiles with smaller pages than the front ends use.
+int compile_with_pages(const std::string &text, unsigned consts, unsigned results)
+{
+    compile_only("");
+    env_reset_pages(ENV_VAR_SLOTS, consts, results, ENV_DATA_WORDS, ENV_CODE_BYTES);
+    std::string &src = program_source();
+    src = text + '\x1A';
+    return cc_compile(&src[0]);
+}
+
+TEST_F(Compile, PageLimits)
+{
+    EXPECT_EQ(compile_with_pages("puts 1 2 3;", 4, 16), 0);
+    EXPECT_EQ(compile_with_pages("puts 1 2 3 4;", 4, 16), E_CONSTFULL);
+    EXPECT_EQ(compile_with_pages("int x; x = ((1 + 2) + 3);", 16, 3), 0);
+    EXPECT_EQ(compile_with_pages("int x; x = (((1 + 2) + 3) + 4);", 16, 3), E_NESTING);
+    std::string deep = "int x; x = ";
+    for (int i = 0; i < 1100; ++i)
+        deep += "(1 + ";
+    deep += "1" + std::string(1100, ')') + ";";
+    EXPECT_EQ(compile_only(deep).compile, E_NESTING);
 }
 
 TEST_F(Compile, TooManyVariablesInOneBlock)

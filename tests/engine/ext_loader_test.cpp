@@ -125,6 +125,14 @@ TEST_F(ExtLoaderTest, TypesFollowBuiltinsInNameOrder)
     }
 }
 
+TEST_F(ExtLoaderTest, TypeWithoutConstructorNamesNoVariable)
+{
+    // "exttype" is a type but no operation: declaring a variable of that
+    // name is the type-name error, not the operation-name one.
+    EXPECT_EQ(compile_only("int exttype;").compile, E_SAMETYPE);
+    EXPECT_EQ(compile_only("int float;").compile, E_SAMEOP);
+}
+
 TEST_F(ExtLoaderTest, GroupsLinkInNameOrderAfterTypes)
 {
     // b_group (5 records), then C_dup: case is ignored in the order; e_fail
