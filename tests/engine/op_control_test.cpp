@@ -1067,18 +1067,19 @@ TEST_F(OpText, SlotsWithoutALiveValueFailWith60)
 
 // ---- files --------------------------------------------------------------------------
 
-// Files live in the test's working directory.
+// Files live in a working directory of the test's own.
 class OpTextFile : public OpText {
 protected:
     const char *path_ = "op_text_file.txt";
+    ScratchCwd cwd_;
     void SetUp() override
     {
         OpText::SetUp();
-        remove(path_);
+        cwd_.enter();
     }
     void TearDown() override
     {
-        remove(path_);
+        cwd_.leave();
         OpText::TearDown();
     }
     void write(const std::string &bytes)

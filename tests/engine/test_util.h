@@ -4,7 +4,9 @@
 #define QV_TEST_UTIL_H
 
 #include <gtest/gtest.h>
+#include <cstdlib>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "env.h"
@@ -16,6 +18,30 @@
 #include "vd_values.h"
 
 namespace qvtest {
+
+// A private working directory for tests that use relative file names:
+// ctest runs test cases in parallel processes that share one directory.
+struct ScratchCwd {
+    std::string dir, old;
+    void enter()
+    {
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        old = cwd;
+        char tmpl[] = "/tmp/qvtestXXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+    }
+    void leave()
+    {
+        if (old.empty())
+            return;
+        EXPECT_EQ(chdir(old.c_str()), 0);
+        EXPECT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
+        old.clear();
+    }
+};
 
 inline std::string &captured()
 {

@@ -186,24 +186,13 @@ TEST_F(Values, DiscardConstantsAboveTheMark)
 // Runs in a directory of its own, so that no other test sees the file.
 class ConstFile : public ::testing::Test {
 protected:
-    std::string dir, old;
-    void SetUp() override
-    {
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        old = cwd;
-        char tmpl[] = "/tmp/qvconstXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        ASSERT_EQ(chdir(dir.c_str()), 0);
-    }
+    ScratchCwd cwd_;
+    void SetUp() override { cwd_.enter(); }
     void TearDown() override
     {
         env_release(1);
         ext_free_tables();
-        std::remove((dir + "/" CONST_FILE).c_str());
-        EXPECT_EQ(chdir(old.c_str()), 0);
-        rmdir(dir.c_str());
+        cwd_.leave();
     }
     void load(const std::string &content)
     {
