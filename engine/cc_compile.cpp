@@ -323,6 +323,18 @@ static void expect_for(EXPECT *e, const OPERDESC *op, unsigned i, int statement,
     }
 }
 
+/* Where the next token begins: past blanks and comments.  A call's
+ * origin is its first token, so reports and traces show that line. */
+static char *first_token(char *pos)
+{
+    lx_skip_blanks(&pos);
+    while (*pos == '`') {
+        lx_skip_comment(&pos);
+        lx_skip_blanks(&pos);
+    }
+    return pos;
+}
+
 /* ---- parameters ------------------------------------------------------------------------------ */
 
 static unsigned cc_compile_param(char **pos, unsigned i, CALLSTATE *cs, OPERDESC *op,
@@ -345,8 +357,9 @@ static VARDESC *cc_compile_index(char **pos, char *hiddenFrom, char *hiddenTo, i
 
 /* Emits the int_index record for array[index]; returns the address of its
  * result word, which receives the address of the word to fill. */
-static CODEWORD *cc_emit_index(VARDESC *array, VARDESC *index, int indexIsElement)
+static CODEWORD *cc_emit_index(VARDESC *array, VARDESC *index, int indexIsElement, char *origin)
 {
+    error_origin = (uintptr_t)origin; /* the start of the index expression */
     CODEWORD *result = cc_emit_internal(int_index, 2, 1, 0);
     cc_emit_word((uintptr_t)array);
     CODEWORD *w = cc_emit_word((uintptr_t)index);
@@ -454,10 +467,10 @@ static unsigned cc_var_param(char **pos, unsigned i, CALLSTATE *cs, const EXPECT
     } else if (indexed) {
         if (e->arrMode == 2)
             cc_error(E_WHOLEARRAY);
-        error_origin = (uintptr_t)*pos; /* the index expression */
+        char *index_start = first_token(*pos);
         int elem_index;
         VARDESC *index = cc_compile_index(pos, hiddenFrom, hiddenTo, &elem_index);
-        deliver = cc_emit_index(v, index, elem_index);
+        deliver = cc_emit_index(v, index, elem_index, index_start);
         cs->indexed[i] = 1;
     } else if (e->arrMode == 0) {
         cc_error(E_NOARRAY);
@@ -658,18 +671,6 @@ static int cc_find_operation(char **pos, OPERDESC **op, char **start)
     if (items)
         cc_error(E_OPNAME);
     return FIND_PREFIX;
-}
-
-/* Where the next token begins: past blanks and comments.  A call's
- * origin is its first token, so reports and traces show that line. */
-static char *first_token(char *pos)
-{
-    lx_skip_blanks(&pos);
-    while (*pos == '`') {
-        lx_skip_comment(&pos);
-        lx_skip_blanks(&pos);
-    }
-    return pos;
 }
 
 /* Whether position i settles the type of a call whose operation has no

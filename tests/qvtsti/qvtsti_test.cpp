@@ -108,6 +108,13 @@ TEST_F(Qvtsti, RunTimeErrorsAndStops)
     EXPECT_NE(r.out.find("\nRUN-TIME error 35 (line 3): Division by zero\n\n  x = (1 / 0);\n      ^\n"),
               std::string::npos)
         << r.out;
+    // An index out of range is placed at the index expression.
+    write("i.qv", "int a[2];\nint k 5;\nputs a[k];");
+    r = run("i.qv");
+    EXPECT_NE(r.out.find("\nRUN-TIME error 45 (line 3): Array subscript out off range\n\nputs "
+                         "a[k];\n      ^\n"),
+              std::string::npos)
+        << r.out;
     // A comment before the failing statement does not move the report.
     write("c.qv", "int x;\n`` a comment\n`and another`\nx = (2 / 0);\n");
     r = run("c.qv");
