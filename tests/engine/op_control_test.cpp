@@ -162,30 +162,10 @@ protected:
         EngineTest::TearDown();
     }
 
-    VARDESC *I(int x)
-    {
-        VARDESC *v = make_value(TY_INT);
-        vw_set_i(v, x);
-        return v;
-    }
-    VARDESC *U(uint32_t x)
-    {
-        VARDESC *v = make_value(TY_UINT);
-        vw_set_u(v, x);
-        return v;
-    }
-    VARDESC *F(float x)
-    {
-        VARDESC *v = make_value(TY_FLOAT);
-        vw_set_f(v, x);
-        return v;
-    }
-    VARDESC *B(bool x)
-    {
-        VARDESC *v = make_value(TY_BOOL);
-        vw_set_u(v, x ? 1 : 0);
-        return v;
-    }
+    VARDESC *I(int x) { return int_value(x); }
+    VARDESC *U(uint32_t x) { return uint_value(x); }
+    VARDESC *F(float x) { return float_value(x); }
+    VARDESC *B(bool x) { return bool_value(x); }
     VARDESC *S(const char *t) { return make_value(TY_STR, t); }
     VARDESC *IV(int x = 0)
     {

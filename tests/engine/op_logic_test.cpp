@@ -31,49 +31,20 @@ VARDESC *val(int ty, const char *t)
     switch (ty) {
     case TY_STR:
         return make_value(TY_STR, t);
-    case TY_BOOL: {
-        VARDESC *v = make_value(TY_BOOL);
-        vw_set_u(v, strcmp(t, "TRUE") == 0 ? 1u : 0u);
-        return v;
-    }
-    case TY_INT: {
-        VARDESC *v = make_value(TY_INT);
-        vw_set_i(v, (int32_t)strtol(t, nullptr, 10));
-        return v;
-    }
-    case TY_UINT: {
-        VARDESC *v = make_value(TY_UINT);
-        vw_set_u(v, (uint32_t)strtoul(t, nullptr, 10));
-        return v;
-    }
-    default: {
-        VARDESC *v = make_value(TY_FLOAT);
-        vw_set_f(v, strcmp(t, "nan") == 0 ? NAN : strtof(t, nullptr));
-        return v;
-    }
+    case TY_BOOL:
+        return bool_value(strcmp(t, "TRUE") == 0);
+    case TY_INT:
+        return int_value((int32_t)strtol(t, nullptr, 10));
+    case TY_UINT:
+        return uint_value((uint32_t)strtoul(t, nullptr, 10));
+    default:
+        return float_value(strcmp(t, "nan") == 0 ? NAN : strtof(t, nullptr));
     }
 }
 
-VARDESC *boolv(bool b)
-{
-    VARDESC *v = make_value(TY_BOOL);
-    vw_set_u(v, b ? 1u : 0u);
-    return v;
-}
-
-VARDESC *uintv(uint32_t x)
-{
-    VARDESC *v = make_value(TY_UINT);
-    vw_set_u(v, x);
-    return v;
-}
-
-VARDESC *floatv(float x)
-{
-    VARDESC *v = make_value(TY_FLOAT);
-    vw_set_f(v, x);
-    return v;
-}
+VARDESC *boolv(bool b) { return bool_value(b); }
+VARDESC *uintv(uint32_t x) { return uint_value(x); }
+VARDESC *floatv(float x) { return float_value(x); }
 
 std::string strval(VARDESC *v)
 {

@@ -84,6 +84,33 @@ inline VARDESC *make_value(int ty, const char *text = nullptr)
     return v;
 }
 
+// Live constant slots holding C values, set through the value word (no
+// text form needed: NaN, -0.0 and any bit pattern can be made).
+inline VARDESC *int_value(int32_t x)
+{
+    VARDESC *v = make_value(TY_INT);
+    vw_set_i(v, x);
+    return v;
+}
+inline VARDESC *uint_value(uint32_t x)
+{
+    VARDESC *v = make_value(TY_UINT);
+    vw_set_u(v, x);
+    return v;
+}
+inline VARDESC *float_value(float x)
+{
+    VARDESC *v = make_value(TY_FLOAT);
+    vw_set_f(v, x);
+    return v;
+}
+inline VARDESC *bool_value(bool x)
+{
+    VARDESC *v = make_value(TY_BOOL);
+    vw_set_u(v, x ? 1u : 0u);
+    return v;
+}
+
 // A live, plain variable of a built-in type with an optional initial text.
 inline VARDESC *make_var(int ty, const char *text = nullptr)
 {
