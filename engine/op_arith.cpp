@@ -439,17 +439,7 @@ static int radix_text(VARDESC *result, VARDESC **params, uintptr_t info, int rad
         width = 256;
     char buf[260];
     iuitoa(vw_u(params[0]), buf, radix, (int)width);
-    size_t n = strlen(buf), cap = (size_t)(s->limit - s->begin);
-    if (n > cap)
-        n = cap;
-    char *oldEnd = s->end;
-    memcpy(s->begin, buf, n);
-    s->end = s->begin + n;
-    /* Bytes from end up to the limit stay zero. */
-    if (oldEnd > s->end)
-        memset(s->end, 0, (size_t)(oldEnd - s->end));
-    *s->end = 0;
-    s->cursor = s->begin;
+    vd_str_set(s, buf, strlen(buf));
     return 1;
 }
 

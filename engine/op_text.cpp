@@ -29,22 +29,6 @@ static int fail(int number)
 
 static size_t text_len(const STRDESC *s) { return (size_t)(s->end - s->begin); }
 
-/* Replaces d's text by n bytes at p (cut at d's limit); the bytes the old
- * text leaves behind are zeroed; cursor at begin. */
-static void str_set(STRDESC *d, const char *p, size_t n)
-{
-    size_t cap = (size_t)(d->limit - d->begin);
-    if (n > cap)
-        n = cap;
-    char *oldEnd = d->end;
-    memmove(d->begin, p, n);
-    d->end = d->begin + n;
-    if (oldEnd > d->end)
-        memset(d->end, 0, (size_t)(oldEnd - d->end));
-    *d->end = 0;
-    d->cursor = d->begin;
-}
-
 /* Appends n bytes at p after d's text, cut at d's limit. */
 static void str_append(STRDESC *d, const char *p, size_t n)
 {
@@ -142,7 +126,7 @@ static int op_substr(VARDESC *result, VARDESC **params, uintptr_t info)
         n = 0;
     else if (n > len - start)
         n = len - start;
-    str_set(d, start < len ? s->begin + start : s->begin, n);
+    vd_str_set(d, start < len ? s->begin + start : s->begin, n);
     return 1;
 }
 
@@ -173,7 +157,7 @@ static int op_word(VARDESC *result, VARDESC **params, uintptr_t)
     STRDESC *d = vd_str(result);
     if (!d)
         return 0;
-    str_set(d, "", 0);
+    vd_str_set(d, "", 0);
     st_getword(s, d, word_chars);
     return 1;
 }

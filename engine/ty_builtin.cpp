@@ -28,19 +28,6 @@ void flt_set_style(int digits, unsigned style)
 
 int ty_is_str(const VARDESC *v) { return v && v->type == TY(TY_STR); }
 
-/* Writes a finished text at the output's begin, cut at its limit;
- * cursor at begin, end after the text. */
-static void out_text(STRDESC *out, const char *text)
-{
-    size_t room = (size_t)(out->limit - out->begin), n = strlen(text);
-    if (n > room)
-        n = room;
-    memcpy(out->begin, text, n);
-    out->end = out->begin + n;
-    *out->end = 0;
-    out->cursor = out->begin;
-}
-
 /* ---- slot functions shared by the scalar types ---------------------------- */
 
 static int sc_create(uintptr_t, VARDESC **slot, uintptr_t)
@@ -360,14 +347,16 @@ static int named_fromtext(STRDESC *in, VARDESC *v)
 static int int_totext(STRDESC *out, VARDESC *v)
 {
     char buf[16];
-    out_text(out, iitoa(vw_i(v), buf, 10, 0));
+    iitoa(vw_i(v), buf, 10, 0);
+    vd_str_set(out, buf, strlen(buf));
     return 1;
 }
 
 static int uint_totext(STRDESC *out, VARDESC *v)
 {
     char buf[16];
-    out_text(out, iuitoa(vw_u(v), buf, 10, 0));
+    iuitoa(vw_u(v), buf, 10, 0);
+    vd_str_set(out, buf, strlen(buf));
     return 1;
 }
 
@@ -518,7 +507,7 @@ static int float_totext(STRDESC *out, VARDESC *v)
             memset(ep + 2, '0', 3 - digits);
         }
     }
-    out_text(out, buf);
+    vd_str_set(out, buf, strlen(buf));
     return 1;
 }
 

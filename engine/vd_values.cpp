@@ -242,6 +242,20 @@ int vd_copy_value(VARDESC *src, VARDESC *dst)
     return src->type->assign(dst, src, 1);
 }
 
+void vd_str_set(STRDESC *d, const char *p, size_t n)
+{
+    size_t cap = (size_t)(d->limit - d->begin);
+    if (n > cap)
+        n = cap;
+    char *old_end = d->end;
+    memmove(d->begin, p, n);
+    d->end = d->begin + n;
+    if (old_end > d->end)
+        memset(d->end, 0, (size_t)(old_end - d->end));
+    *d->end = 0;
+    d->cursor = d->begin;
+}
+
 /* ---- types and operations ---------------------------------------------------------- */
 
 unsigned ty_index(const TYPEDESC *t)

@@ -5,6 +5,7 @@
 #ifndef VD_VALUES_H
 #define VD_VALUES_H
 
+#include <stddef.h>
 #include "qv_types.h"
 
 #ifdef __cplusplus
@@ -47,6 +48,10 @@ ARRAY *vd_array(const VARDESC *v);
 /* The STRDESC of a live str slot, or 0 with error 60 (32 for a live slot
  * of another type). */
 STRDESC *vd_str(const VARDESC *v);
+
+/* Replaces d's text by n bytes at p, cut at d's limit; the bytes the old
+ * text leaves behind are zeroed; cursor at begin, end after the text. */
+void vd_str_set(STRDESC *d, const char *p, size_t n);
 
 unsigned ty_index(const TYPEDESC *t);
 const char *ty_display_name(const TYPEDESC *t);
