@@ -1,8 +1,8 @@
 /* ar_array.h - fixed-capacity vectors of fixed-size elements.
  * Nothing ever grows a vector: every routine that adds an element checks
  * top against limit and fails when the vector is full. */
-#ifndef AR_ARRAY_H
-#define AR_ARRAY_H
+#ifndef QV_AR_ARRAY_H
+#define QV_AR_ARRAY_H
 
 #include "qv_types.h"
 
@@ -22,6 +22,9 @@ void ar_free(ARRAY *a);
 #ifdef __cplusplus
 }
 #endif
+
+/* Most elements an array value of the language may have. */
+#define AR_MAX_ELEMS 0x100000u
 
 /* Typed element access. */
 #define AR_AT(a, T, i) ((T *)((a)->begin) + (i))

@@ -7,8 +7,8 @@
  * cc_error, which longjmps back to cc_compile; no frame between them holds
  * an object with a destructor.
  */
-#ifndef CC_H
-#define CC_H
+#ifndef QV_CC_H
+#define QV_CC_H
 
 #include <setjmp.h>
 #include "qv_types.h"
@@ -26,6 +26,11 @@ extern int lx_paren_closed;
 extern int lx_statement_end;
 extern int lx_block_end;
 extern uint8_t lx_string_token;
+/* The last token read by lx_read_token, in a 257-byte buffer of the
+ * scanner's own. */
+extern STRDESC lx_token;
+
+void lx_token_reset(void);
 
 int lx_next_token(char **pos, STRDESC *token);
 int lx_read_token(char **pos);

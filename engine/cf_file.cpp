@@ -34,6 +34,7 @@
 #include "cf_file.h"
 #include "cc.h"
 #include "env.h"
+#include "fl_file.h"
 #include "qv_errors.h"
 #include "run.h"
 #include "st_string.h"
@@ -100,7 +101,7 @@ static char *cf_line(FILE *f, char **buf, size_t *cap)
 {
     if (getline(buf, cap, f) < 0)
         return 0;
-    line_end_strip(*buf);
+    fl_strip_line_end(*buf);
     return *buf;
 }
 
@@ -439,7 +440,7 @@ static void w_ref(CFOUT *o, uintptr_t w)
         w_u32(o, (uint32_t)i);
     } else if ((i = elem_index(w, code_page->begin, code_page->mark, sizeof(CODEWORD))) >= 0) {
         w_byte(o, RK_CODE);
-        w_u32(o, (uint32_t)i * QV_SPEC_WORD);
+        w_u32(o, (uint32_t)i * QV_CODE_UNIT);
     } else if ((i = elem_index(w, type_table->begin, type_table->top, sizeof(TYPEDESC))) >= 0) {
         w_byte(o, RK_TYPE);
         w_u32(o, (uint32_t)i);
@@ -781,9 +782,9 @@ static int r_ref(CFIN *in, uint8_t *kind, uintptr_t *value)
     }
     switch (*kind) {
     case RK_CODE:
-        if (v % QV_SPEC_WORD || v / QV_SPEC_WORD >= in->nwords)
+        if (v % QV_CODE_UNIT || v / QV_CODE_UNIT >= in->nwords)
             return fail(in, E_BADRECORD);
-        *value = v / QV_SPEC_WORD;
+        *value = v / QV_CODE_UNIT;
         break;
     case RK_ALLONES:
         if (v != QV_FILE_ALLONES)
@@ -1015,12 +1016,12 @@ static int r_code_page(CFIN *in)
     uint32_t size;
     if (!r_header(in, PG_CODE, &size, E_BADRECORD))
         return 0;
-    if (size % QV_SPEC_WORD)
+    if (size % QV_CODE_UNIT)
         return fail(in, E_BADRECORD);
     size_t capacity = (size_t)(code_page->limit - code_page->begin) / sizeof(CODEWORD);
-    if (size / QV_SPEC_WORD > capacity)
+    if (size / QV_CODE_UNIT > capacity)
         return fail(in, E_CODELARGE);
-    in->nwords = size / QV_SPEC_WORD;
+    in->nwords = size / QV_CODE_UNIT;
     in->role = (uint8_t *)calloc((size_t)in->nwords + 1, 1);
     in->kind = (uint8_t *)calloc((size_t)in->nwords + 1, 1);
     if (!in->role || !in->kind)
@@ -1070,8 +1071,8 @@ static int block_bytes_ok(CFIN *in, const uint8_t *b, uint32_t len)
                (uint32_t)b[4 * i + 3] << 24;
     if (w[0] == 0 && w[1] == QV_FILE_ALLONES)
         return 1;
-    return w[0] % QV_SPEC_WORD == 0 && w[0] / QV_SPEC_WORD < in->nwords &&
-           in->role[w[0] / QV_SPEC_WORD] == WR_HEAD;
+    return w[0] % QV_CODE_UNIT == 0 && w[0] / QV_CODE_UNIT < in->nwords &&
+           in->role[w[0] / QV_CODE_UNIT] == WR_HEAD;
 }
 
 static int r_data_slot(CFIN *in, VARDESC *v)

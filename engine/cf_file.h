@@ -6,7 +6,7 @@
  * which every pointer is a relocatable reference: three pages, each a
  * 16-byte marker, a 12-byte page name, a u32 count, the items and a u32
  * checksum; numbers are little-endian 32-bit.  Code offsets and the code
- * size count a code word as QV_SPEC_WORD bytes, so the bytes are those a
+ * size count a code word as QV_CODE_UNIT bytes, so the bytes are those a
  * 32-bit build writes.
  *
  * The reader treats the file as outside input: every count, index,
@@ -34,8 +34,8 @@
  * None of these routines may run while the interpreter or a compiler uses
  * the pages.
  */
-#ifndef CF_FILE_H
-#define CF_FILE_H
+#ifndef QV_CF_FILE_H
+#define QV_CF_FILE_H
 
 #include <stddef.h>
 

@@ -9,6 +9,7 @@
 #include "cc.h"
 #include "cf_file.h"
 #include "env.h"
+#include "fl_file.h"
 #include "qv_errors.h"
 #include "run.h"
 #include "vd_values.h"
@@ -18,7 +19,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
 
 char *con_source = 0;
 unsigned con_file_count = 0;
@@ -28,6 +28,8 @@ char con_caret[CON_BUF];
 char con_speed[64];
 
 #define CON_PROJECT_MAX 31u
+/* Largest source or project file read. */
+#define CON_TEXT_MAX ((size_t)256 << 20)
 static const char improper_name[] = "Improper source code name - name must have .qv extension";
 
 uint64_t con_clock_ms(void)
@@ -101,22 +103,25 @@ char *con_load_source(const char *fileName, char **text, char *end)
         con_report("Too many source files in project");
         return 0;
     }
-    FILE *f = fopen(fileName, "rb");
-    struct stat st;
-    if (f && (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode))) {
-        fclose(f); /* a directory or a device is not a source file */
-        f = 0;
-        errno = EISDIR;
-    }
-    if (!f) {
-        con_file_error("opening source", fileName);
+    size_t size = 0;
+    int err;
+    char *file = fl_read_all(fileName, CON_TEXT_MAX, 0, &size, &err);
+    if (!file && err == E_NOMEM) {
+        con_report("No memory\n");
         return 0;
     }
-    size_t size = (size_t)st.st_size;
+    if (!file || size == 0) {
+        const char *action = file || err ? "reading source" : "opening source";
+        if (file)
+            errno = 0; /* an empty source: nothing to compile */
+        free(file);
+        con_file_error(action, fileName);
+        return 0;
+    }
     size_t before = *text ? (size_t)(end - *text) + 1 : 0;
     char *buf = (char *)realloc(*text, before + size + 1);
     if (!buf) {
-        fclose(f);
+        free(file);
         con_report("No memory\n");
         return 0;
     }
@@ -124,22 +129,12 @@ char *con_load_source(const char *fileName, char **text, char *end)
     if (before)
         buf[before - 1] = '\n'; /* the end mark so far becomes a line feed */
     char *at = buf + before;
-    at[0] = LX_END_MARK; /* the text stays terminated whatever happens next */
-    if (size == 0 || fread(at, 1, size, f) != size) {
-        if (size == 0)
-            errno = 0;
-        fclose(f);
-        con_file_error("reading source", fileName);
-        return 0;
-    }
+    memcpy(at, file, size);
+    free(file);
     at[size] = LX_END_MARK;
     CONFILE *cf = &con_files[con_file_count++];
     cf->lines = count_lines(at, size);
     snprintf(cf->name, sizeof cf->name, "%s", fileName);
-    if (fclose(f) != 0) {
-        con_file_error("close code", fileName);
-        return 0;
-    }
     return at + size;
 }
 
@@ -331,32 +326,17 @@ static void con_pause_hook(void) { con_pause(); }
  * after a report. */
 static int read_project(const char *fileName, char **buf, char *entries[CON_PROJECT_MAX])
 {
-    FILE *f = fopen(fileName, "r");
-    struct stat st;
-    if (f && (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode))) {
-        fclose(f);
-        f = 0;
-        errno = EISDIR;
-    }
-    if (!f) {
-        con_file_error("opening project file", fileName);
-        return -1;
-    }
-    size_t size = (size_t)st.st_size;
-    *buf = (char *)malloc(size + 1);
+    size_t size = 0;
+    int err;
+    *buf = fl_read_all(fileName, CON_TEXT_MAX, 1, &size, &err);
     if (!*buf) {
-        fclose(f);
-        con_report("No memory");
+        if (err == E_NOMEM)
+            con_report("No memory");
+        else
+            con_file_error(err ? "reading project file" : "opening project file", fileName);
         return -1;
     }
-    size_t got = fread(*buf, 1, size, f);
-    int failed = ferror(f);
-    fclose(f);
-    if (failed || got != size) {
-        con_file_error("reading project file", fileName);
-        return -1;
-    }
-    (*buf)[got] = 0;
+    /* A zero byte inside ends the project's text. */
     int n = 0;
     for (char *line = *buf; *line;) {
         char *next = strchr(line, '\n');
@@ -364,7 +344,7 @@ static int read_project(const char *fileName, char **buf, char *entries[CON_PROJ
             *next++ = 0;
         else
             next = line + strlen(line);
-        line_end_strip(line);
+        fl_strip_line_end(line);
         if (line[0] != '`') {
             if (n >= (int)CON_PROJECT_MAX) {
                 con_report("Too many source files in project");

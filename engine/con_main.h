@@ -3,8 +3,8 @@
  * projects or code files, compiles, saves, runs, and reports through the
  * output hook.
  */
-#ifndef CON_MAIN_H
-#define CON_MAIN_H
+#ifndef QV_CON_MAIN_H
+#define QV_CON_MAIN_H
 
 #include <stdint.h>
 #include "con_print.h"

@@ -1,7 +1,7 @@
 /* con_print.h - the engine's output hook.  Every text the engine prints
  * leaves through con_print; nothing is printed while no hook is set. */
-#ifndef CON_PRINT_H
-#define CON_PRINT_H
+#ifndef QV_CON_PRINT_H
+#define QV_CON_PRINT_H
 
 typedef void (*MESSAGE_HOOK)(const char *text);
 extern MESSAGE_HOOK message_hook;

@@ -4,15 +4,19 @@
  * and in which they run.
  *
  * Code page words are pointer-sized in memory, but everything observable
- * about the code page counts a word as QV_SPEC_WORD (4) bytes: its size
+ * about the code page counts a word as QV_CODE_UNIT (4) bytes: its size
  * given to env_init, offsets in code files and the compile statistics.  A
  * program therefore overflows the page at the same size on every build.
  */
-#ifndef ENV_H
-#define ENV_H
+#ifndef QV_ENV_H
+#define QV_ENV_H
 
 #include "qv_types.h"
 #include "ar_array.h"
+#include "const_table.h"
+#include "nm_names.h"
+#include "op_table.h"
+#include "ty_table.h"
 
 /* Sizes every front door passes to env_init. */
 #define ENV_VAR_SLOTS 32768u
@@ -20,23 +24,11 @@
 #define ENV_RESULT_SLOTS 32768u
 #define ENV_DATA_WORDS 32768u
 #define ENV_CODE_BYTES 0x80000u /* counted in 4-byte words */
-#define QV_SPEC_WORD 4u         /* bytes a code word counts as */
-
-#define NM_NONE 0xFFFFu  /* nm_find: no such name */
-#define VARNAME_MAX 33u  /* characters of a variable name */
+#define QV_CODE_UNIT 4u         /* bytes a code word counts as */
 
 typedef uintptr_t CODEWORD;
 
-typedef struct VARNAME {
-    char text[VARNAME_MAX + 1];
-} VARNAME;
-
 typedef OPERGROUP (*OPGROUP_ACCESSOR)(void);
-
-/* Tables */
-extern ARRAY *type_table;  /* TYPEDESC: str, block, bool, int, uint, float, extensions */
-extern ARRAY op_table;     /* OPERDESC: the built-in groups, then extension groups */
-extern ARRAY *const_table; /* CONSTDESC */
 
 /* Work pages */
 extern ARRAY *var_page;   /* VARDESC: named variables */
@@ -45,9 +37,6 @@ extern ARRAY *const_page; /* VARDESC: literals and block constants; mark = main 
 extern ARRAY *res_page;   /* VARDESC: call results and temporaries */
 extern ARRAY *code_page;  /* CODEWORD: compiled blocks; mark = write position */
 extern ARRAY *data_page;  /* CODEWORD: block-parameter stack; top = last word pushed */
-
-/* The scanner's token string over a 257-byte buffer. */
-extern STRDESC lx_token;
 
 /* The built-in operation groups in table order, ended by a null entry. */
 extern const OPGROUP_ACCESSOR env_group_accessors[];
@@ -64,6 +53,12 @@ int env_clear_page(ARRAY *page);
 int env_clear_values(void);
 void env_free_op_texts(void);
 void env_release(int withTables);
+/* The pages alone (env.cpp): allocated, reset and marked empty by
+ * env_alloc_pages (0: no memory, nothing allocated), freed by
+ * env_free_pages. */
+int env_alloc_pages(unsigned vars, unsigned consts, unsigned results, unsigned dataWords,
+                    unsigned codeBytes);
+void env_free_pages(void);
 int env_build_types(void);
 int env_build_ops(void);
 void env_free_tables(void);
@@ -74,26 +69,23 @@ int env_link_group(OPERGROUP *group, int tolerant);
  * described ones) and its alternatives arrays land in one block, which the
  * caller frees with free().  The source stays as it is.  0: no memory. */
 OPERDESC *env_copy_group(const OPERGROUP *src);
-
-/* Lookups: linear, in table order, first match wins. */
-TYPEDESC *ty_find(const char *name);
-CONSTDESC *const_find(const char *name);
-OPERDESC *op_find(const char *name);
-unsigned nm_find(const char *name, ARRAY *names);
-void lx_token_reset(void);
-
-/* The three-bit form of an operation and how many descriptors it has. */
-unsigned op_form(const OPERDESC *op);
-unsigned op_ndesc(const OPERDESC *op);
+/* The pieces of env_copy_group, for a table made of several groups: the
+ * descriptors and alternatives a run of records needs (added to *npar and
+ * *nalt), one zeroed block for nrec records with its arenas at *par and
+ * *alt, and the copy of a run of records into it (the arenas advance). */
+void env_copy_size(const OPERDESC *ops, unsigned n, size_t *npar, size_t *nalt);
+OPERDESC *env_alloc_copy(unsigned nrec, size_t npar, size_t nalt, PARDESC **par, void ***alt);
+void env_copy_records(const OPERDESC *ops, unsigned n, OPERDESC *dst, PARDESC **par,
+                      void ***alt);
 
 /* Offset of a code-page address with words counted as 4 bytes, and back. */
 static inline uint32_t code_offset(const void *p)
 {
-    return (uint32_t)(((const CODEWORD *)p - (const CODEWORD *)code_page->begin) * QV_SPEC_WORD);
+    return (uint32_t)(((const CODEWORD *)p - (const CODEWORD *)code_page->begin) * QV_CODE_UNIT);
 }
 static inline CODEWORD *code_at(uint32_t offset)
 {
-    return (CODEWORD *)code_page->begin + offset / QV_SPEC_WORD;
+    return (CODEWORD *)code_page->begin + offset / QV_CODE_UNIT;
 }
 
 #endif

@@ -15,8 +15,8 @@
  * Free the environment's tables first (env_release(1) / env_free_tables),
  * then call ext_free_tables.
  */
-#ifndef EXT_LOADER_H
-#define EXT_LOADER_H
+#ifndef QV_EXT_LOADER_H
+#define QV_EXT_LOADER_H
 
 #include "qv_types.h"
 

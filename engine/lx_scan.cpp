@@ -19,6 +19,10 @@ int lx_statement_end;
 int lx_block_end;
 uint8_t lx_string_token;
 
+/* The token buffer: 256 characters and the zero after them. */
+static char lx_token_buf[257];
+STRDESC lx_token = { ST_BOUND, lx_token_buf, lx_token_buf, lx_token_buf + 256, lx_token_buf };
+
 /* ---- character classes ---------------------------------------------------- */
 
 /* Bytes outside this list are blanks: 0x00-0x20 and ','. */
@@ -240,6 +244,13 @@ int lx_next_token(char **pos, STRDESC *token)
     lx_skip_blanks(&p);
     *pos = p;
     return kind;
+}
+
+void lx_token_reset(void)
+{
+    lx_token.cursor = lx_token.end = lx_token.begin;
+    lx_token.begin[0] = 0;
+    *lx_token.limit = 0;
 }
 
 int lx_read_token(char **pos)

@@ -1,6 +1,6 @@
 /* op_groups.h - accessors of the built-in operation groups, in table order. */
-#ifndef OP_GROUPS_H
-#define OP_GROUPS_H
+#ifndef QV_OP_GROUPS_H
+#define QV_OP_GROUPS_H
 
 #include "qv_types.h"
 

@@ -13,11 +13,11 @@
 #include "st_string.h"
 #include "vd_values.h"
 #include "ar_array.h"
+#include "fl_file.h"
 
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
-#include <sys/stat.h>
 
 /* ---- helpers ------------------------------------------------------------- */
 
@@ -242,7 +242,7 @@ static int file_fail(int number)
 }
 
 /* Opens the file named by path's text as given.  A text with a zero byte
- * inside names no file (EINVAL); a directory is not a file (EISDIR). */
+ * inside names no file (EINVAL); only a regular file is opened. */
 static FILE *file_open(const STRDESC *path, const char *mode)
 {
     size_t len = text_len(path);
@@ -250,16 +250,7 @@ static FILE *file_open(const STRDESC *path, const char *mode)
         errno = len ? EINVAL : ENOENT;
         return 0;
     }
-    FILE *f = fopen(path->begin, mode);
-    if (!f)
-        return 0;
-    struct stat st;
-    if (fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
-        fclose(f);
-        errno = EISDIR;
-        return 0;
-    }
-    return f;
+    return fl_open(path->begin, mode);
 }
 
 /* Appends each text followed by a blank; no line end is written. */
@@ -283,32 +274,6 @@ static int op_fileputs(VARDESC *, VARDESC **params, uintptr_t info)
     return 1;
 }
 
-/* Reads one line without its line end (LF, or CR LF) into buf, keeping at
- * most LINE_CHARS characters.  Returns the number kept, -1 at the end of
- * the file (nothing read), -2 on a read error. */
-static long read_line(FILE *f, char *buf)
-{
-    size_t n = 0;
-    int c, any = 0, dropped = 0;
-    while ((c = getc(f)) != EOF) {
-        any = 1;
-        if (c == '\n')
-            break;
-        if (n < LINE_CHARS)
-            buf[n++] = (char)c;
-        else
-            dropped = 1;
-    }
-    if (c == EOF && ferror(f))
-        return -2;
-    if (!any)
-        return -1;
-    if (!dropped && n && buf[n - 1] == '\r')
-        --n;
-    buf[n] = 0;
-    return (long)n;
-}
-
 /* With n elements, reads at most n - 1 lines into elements 0, 1, ...,
  * each inserted at the element's cursor. */
 static int op_filereads(VARDESC *, VARDESC **params, uintptr_t)
@@ -330,7 +295,7 @@ static int op_filereads(VARDESC *, VARDESC **params, uintptr_t)
         return file_fail(E_FILEOPEN);
     char buf[LINE_CHARS + 1];
     for (unsigned k = 0; k < maxLines; ++k) {
-        long n = read_line(f, buf);
+        long n = fl_read_line(f, buf, LINE_CHARS);
         if (n == -1)
             break;
         if (n == -2) {

@@ -5,6 +5,7 @@
 extern "C" {
 
 int if_c_error = 0;
+uintptr_t error_origin = 0;
 
 const char *const errmess[QV_ERR_COUNT] = {
     "",

@@ -9,6 +9,8 @@
 #ifndef QV_ERRORS_H
 #define QV_ERRORS_H
 
+#include <stdint.h>
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -18,6 +20,9 @@ extern "C" {
 
 extern const char *const errmess[QV_ERR_COUNT];
 extern int if_c_error;
+/* Where the current error arose: the source position of the compiler's
+ * token, or the origin word of the record that failed (0 none). */
+extern uintptr_t error_origin;
 
 /* The table's text for a number, or "" for one without a text. */
 const char *qv_errtext(int number);

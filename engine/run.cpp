@@ -25,7 +25,6 @@ VOID_HOOK pause_hook = 0;
 int break_count = 0;
 int continue_count = 0;
 uint32_t call_count = 0;
-uintptr_t error_origin = 0;
 uint16_t call_depth = 0;
 int trace_on = 0, trace_arrays = 0, trace_pause = 0, trace_verbose = 0;
 
@@ -272,7 +271,7 @@ int int_index(VARDESC *result, VARDESC **params, uintptr_t)
     if (!a)
         return 0;
     uint32_t i = vw_u(params[1]);
-    if (i >= ar_count(a) || i >= 0x100001u) {
+    if (i >= ar_count(a) || i >= AR_MAX_ELEMS) {
         if_c_error = E_SUBSCRIPT;
         return 0;
     }

@@ -7,8 +7,8 @@
  * Handlers and anything they call therefore keep no object with a
  * destructor in their frames.
  */
-#ifndef RUN_H
-#define RUN_H
+#ifndef QV_RUN_H
+#define QV_RUN_H
 
 #include <atomic>
 #include "qv_types.h"
@@ -34,7 +34,6 @@ extern VOID_HOOK pause_hook;
 extern int break_count;     /* n > 0 leave n loops; -1 leave up to the call */
 extern int continue_count;  /* n > 0 continue the n-th enclosing loop */
 extern uint32_t call_count; /* records with a handler executed */
-extern uintptr_t error_origin;
 extern uint16_t call_depth;
 extern int trace_on, trace_arrays, trace_pause, trace_verbose;
 

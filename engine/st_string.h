@@ -18,8 +18,8 @@
  * The extension library exports every name below unchanged, so all of it
  * is plain C linkage.
  */
-#ifndef ST_STRING_H
-#define ST_STRING_H
+#ifndef QV_ST_STRING_H
+#define QV_ST_STRING_H
 
 #include "qv_types.h"
 

@@ -269,7 +269,7 @@ static int block_load(VARDESC *in, VARDESC *v)
         v->flags |= VF_BLOCK;
         return 1;
     }
-    if (w[0] % QV_SPEC_WORD || (size_t)w[0] / QV_SPEC_WORD >= (size_t)(code_page->mark - code_page->begin) / sizeof(CODEWORD)) {
+    if (w[0] % QV_CODE_UNIT || (size_t)w[0] / QV_CODE_UNIT >= (size_t)(code_page->mark - code_page->begin) / sizeof(CODEWORD)) {
         v->flags |= VF_EMPTY;
         if_c_error = E_BADRECORD;
         return 0;

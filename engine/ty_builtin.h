@@ -1,7 +1,7 @@
 /* ty_builtin.h - the six built-in types, in type-table order, and the
  * float text format. */
-#ifndef TY_BUILTIN_H
-#define TY_BUILTIN_H
+#ifndef QV_TY_BUILTIN_H
+#define QV_TY_BUILTIN_H
 
 #include "qv_types.h"
 #include "env.h"

@@ -63,7 +63,7 @@ static int declare_array(VARDESC **params, TYPEDESC *type)
 {
     VARDESC *size = params[0], *var = params[1];
     uint32_t n = (uint32_t)size->value.w;
-    if (n == 0 || n > 0x100000u) {
+    if (n == 0 || n > AR_MAX_ELEMS) {
         if_c_error = E_BADVALUE;
         return 0;
     }

@@ -68,27 +68,7 @@ int vd_delete(VARDESC *slot)
     return 1;
 }
 
-void line_end_strip(char *line)
-{
-    char *p = strchr(line, '\r');
-    if (p)
-        *p = 0;
-    p = strchr(line, '\n');
-    if (p)
-        *p = 0;
-}
-
 /* ---- names ------------------------------------------------------------------- */
-
-int nm_check(const char *name)
-{
-    if (name[0] == '+' || name[0] == '-' || (name[0] >= '0' && name[0] <= '9') ||
-        strpbrk(name, "`\";()[]{}, .:")) {
-        if_c_error = E_BADNAME;
-        return 0;
-    }
-    return 1;
-}
 
 char *vd_name(VARDESC *var)
 {
@@ -106,8 +86,6 @@ void vd_set_name(VARDESC *var, const char *name)
     strncpy(n->text, name, VARNAME_MAX);
     n->text[VARNAME_MAX] = 0;
 }
-
-void nm_reset(void) { name_page->mark = name_page->top = name_page->begin; }
 
 /* A name may not be a variable's, a type's, an operation's or a
  * constant's (names and aliases). */
@@ -171,14 +149,6 @@ VARDESC *vd_create_const(TYPEDESC *type)
     if (!type->create || !type->create(0, &v, 1))
         return 0;
     return v;
-}
-
-void const_discard_above_mark(void)
-{
-    for (VARDESC *v = AR_TOP(const_page, VARDESC); v-- > AR_MARK(const_page, VARDESC);)
-        if (!(v->flags & VF_EMPTY))
-            vd_delete(v);
-    const_page->top = const_page->mark;
 }
 
 void main_block_init(void)
@@ -254,18 +224,4 @@ void vd_str_set(STRDESC *d, const char *p, size_t n)
         memset(d->end, 0, (size_t)(old_end - d->end));
     *d->end = 0;
     d->cursor = d->begin;
-}
-
-/* ---- types and operations ---------------------------------------------------------- */
-
-unsigned ty_index(const TYPEDESC *t)
-{
-    return (unsigned)(t - AR_BEGIN(type_table, TYPEDESC));
-}
-
-const char *op_display_name(const OPERDESC *op) { return op->alias ? op->alias : op->name; }
-
-const char *ty_display_name(const TYPEDESC *t)
-{
-    return t->ctorOp ? op_display_name(t->ctorOp) : t->name;
 }

@@ -2,11 +2,15 @@
  * vd_values.h - value slots: creating and naming variables and constants,
  * deleting values, assigning and converting, declarations, text forms.
  */
-#ifndef VD_VALUES_H
-#define VD_VALUES_H
+#ifndef QV_VD_VALUES_H
+#define QV_VD_VALUES_H
 
 #include <stddef.h>
 #include "qv_types.h"
+#include "const_table.h"
+#include "nm_names.h"
+#include "op_table.h"
+#include "ty_table.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -28,7 +32,6 @@ VARDESC *vd_create_var(const char *name, TYPEDESC *type, int isArray);
 VARDESC *vd_create_const(TYPEDESC *type);
 char *vd_name(VARDESC *var);
 void vd_set_name(VARDESC *var, const char *name);
-int nm_check(const char *name);
 /* Text of a value in a shared 257-byte buffer, or 0 (no text form). */
 const char *vd_to_text(VARDESC *v);
 int vd_set_from_text(const char *text, VARDESC *v);
@@ -53,14 +56,6 @@ STRDESC *vd_str(const VARDESC *v);
  * text leaves behind are zeroed; cursor at begin, end after the text. */
 void vd_str_set(STRDESC *d, const char *p, size_t n);
 
-unsigned ty_index(const TYPEDESC *t);
-const char *ty_display_name(const TYPEDESC *t);
-const char *op_display_name(const OPERDESC *op);
-void const_discard_above_mark(void);
-void nm_reset(void);
 void main_block_init(void);
-
-/* Cuts a line at its first carriage return and its first line feed. */
-void line_end_strip(char *line);
 
 #endif

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cc.h"
 #include "env.h"
 #include "ext_loader.h"
 #include "qv_errors.h"

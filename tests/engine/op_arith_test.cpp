@@ -589,7 +589,7 @@ struct Rec {
     std::vector<Desc> params;
 };
 
-std::string type_spec(const PARDESC &pd)
+std::string type_text(const PARDESC &pd)
 {
     unsigned na = pd_nalts(&pd);
     if (!na)
@@ -616,7 +616,7 @@ void check_group(const char *first, const std::vector<Rec> &recs)
         EXPECT_NE(op->handler, nullptr);
         ASSERT_EQ(op_ndesc(op), r.params.size());
         for (size_t k = 0; k < r.params.size(); ++k) {
-            EXPECT_EQ(type_spec(op->params[k]), r.params[k].type) << "descriptor " << k;
+            EXPECT_EQ(type_text(op->params[k]), r.params[k].type) << "descriptor " << k;
             EXPECT_EQ(op->params[k].flags, r.params[k].flags) << "descriptor " << k;
         }
         ++op;
