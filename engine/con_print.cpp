@@ -1,9 +1,11 @@
+/* con_print.cpp - the engine's output hook. */
 #include "con_print.h"
 
-MESSAGE_HOOK message_hook = 0;
+std::atomic<MESSAGE_HOOK> message_hook(nullptr);
 
 void con_print(const char *text)
 {
-    if (message_hook && text)
-        message_hook(text);
+    MESSAGE_HOOK hook = message_hook.load(std::memory_order_relaxed);
+    if (hook && text)
+        hook(text);
 }

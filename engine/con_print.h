@@ -3,8 +3,11 @@
 #ifndef QV_CON_PRINT_H
 #define QV_CON_PRINT_H
 
+#include <atomic>
+
 typedef void (*MESSAGE_HOOK)(const char *text);
-extern MESSAGE_HOOK message_hook;
+/* Set by the front end (any thread); called on the thread that prints. */
+extern std::atomic<MESSAGE_HOOK> message_hook;
 
 void con_print(const char *text);
 

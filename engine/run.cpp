@@ -15,7 +15,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-DEBUG_HOOK debug_hook = 0;
+std::atomic<DEBUG_HOOK> debug_hook(nullptr);
 std::atomic<int> stop_request(0);
 ONERROR_HOOK onerror_hook = 0;
 VOID_HOOK onstop_hook = 0;
@@ -180,8 +180,9 @@ void run_block_debug(const uintptr_t *blockWord)
     OPERHEADER *r = (OPERHEADER *)(blk + 1);
     while (r->origin != QV_ALLONES) {
         OP_HANDLER h = r->handler;
-        if (debug_hook && h != int_delete_vars && h != int_convert && h != int_init_temps) {
-            debug_hook(r);
+        DEBUG_HOOK hook = debug_hook.load(std::memory_order_relaxed);
+        if (hook && h != int_delete_vars && h != int_convert && h != int_init_temps) {
+            hook(r);
             check_stop();
         }
         if (h)

@@ -24,7 +24,9 @@ typedef void (*BLOCK_RUNNER)(const uintptr_t *blockWord);
 typedef void (*TRACE_HOOK)(int kind, int before, const char *sourceText, OPERHEADER *record,
                            uintptr_t ignored, VARDESC *result, VARDESC **params, uintptr_t info);
 
-extern DEBUG_HOOK debug_hook;
+/* The IDE sets it from its own thread; the debugger loop loads it once a
+ * record. */
+extern std::atomic<DEBUG_HOOK> debug_hook;
 extern std::atomic<int> stop_request; /* written by other threads */
 extern ONERROR_HOOK onerror_hook;
 extern VOID_HOOK onstop_hook;

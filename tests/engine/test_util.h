@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "../common/qv_tempdir.h"
 #include "env.h"
 #include "ext_loader.h"
 #include "qv_errors.h"
@@ -28,9 +29,8 @@ struct ScratchCwd {
         char cwd[4096];
         ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
         old = cwd;
-        char tmpl[] = "/tmp/qvtestXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        dir = make_temp_dir();
+        ASSERT_FALSE(dir.empty());
         ASSERT_EQ(chdir(dir.c_str()), 0);
     }
     void leave()
@@ -38,7 +38,7 @@ struct ScratchCwd {
         if (old.empty())
             return;
         EXPECT_EQ(chdir(old.c_str()), 0);
-        EXPECT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
+        remove_tree(dir);
         old.clear();
     }
 };

@@ -2,12 +2,16 @@
 // files and projects, the command run in it, its output and exit status.
 #include <gtest/gtest.h>
 
+#include "../common/qv_tempdir.h"
+
 #include <cstdio>
 #include <fstream>
 #include <regex>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -21,11 +25,10 @@ protected:
     std::string dir;
     void SetUp() override
     {
-        char tmpl[] = "/tmp/qvtstiXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        dir = qvtest::make_temp_dir("qvtsti");
+        ASSERT_FALSE(dir.empty());
     }
-    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+    void TearDown() override { qvtest::remove_tree(dir); }
     void write(const std::string &name, const std::string &text)
     {
         std::ofstream(dir + "/" + name, std::ios::binary) << text;
@@ -267,3 +270,76 @@ TEST_F(Qvtsti, DorvaneProgramsSaveLoadAndRun)
 }
 
 } // namespace
+
+// Front-end cases, each a few files, a command line and what the user
+// sees: the exit status, texts that must appear and texts that must not.
+struct FrontEndCase {
+    const char *name;
+    std::vector<std::pair<std::string, std::string>> files; // name, text ("/" ending: a folder)
+    std::string prepare;                                     // command line run first, or ""
+    std::string args;
+    int status;
+    std::vector<std::string> shown;
+    std::vector<std::string> absent;
+};
+
+static std::string many_sources(int n)
+{
+    std::string project;
+    for (int i = 0; i < n; ++i)
+        project += "s" + std::to_string(i) + ".qv\n";
+    return project;
+}
+
+static std::vector<std::pair<std::string, std::string>> project_files(int n)
+{
+    std::vector<std::pair<std::string, std::string>> files;
+    for (int i = 0; i < n; ++i)
+        files.push_back({ "s" + std::to_string(i) + ".qv", "int v" + std::to_string(i) + ";\n" });
+    files.push_back({ "big.qvp", many_sources(n) });
+    return files;
+}
+
+TEST_F(Qvtsti, FrontEndCases)
+{
+    const FrontEndCase cases[] = {
+        { "run-time error in a loaded program has no location",
+          { { "e.qv", "int x;\nputs 1;\nx = (1 / 0);\n" } }, "-save e.qv", "e.qp", 1,
+          { "\nLoading... Running...\n1 \n", "\nRUN-TIME error 35 (line no location): Division by zero\n" },
+          { "Program successfully finished", "x = (1 / 0)" } },
+        { "a save whose code file cannot be written fails",
+          { { "p.qv", "puts 1;" }, { "p.qp/", "" } }, "", "-save p.qv", 1,
+          { "Saving... ", "\nError while saving code (21): Is a directory\nFile: p.qp\n" },
+          { "Code saved", "Program ready to run", "Running" } },
+        { "a project of 31 sources compiles",
+          project_files(31), "", "-check big.qvp", 0, { "Program ready to run" }, {} },
+        { "a project of 33 sources is refused",
+          project_files(33), "", "-check big.qvp", 1, { "Too many source files in project" },
+          { "Compiling" } },
+        { "the pause prompt does not wait without a terminal",
+          { { "t.qv", "trace TRUE FALSE TRUE; exec { puts 3; puts 4; };" } }, "", "-trace t.qv", 0,
+          { "\n...PAUSED... Space - next step, Enter - trace off and run, Esc - terminate with "
+            "onstop\n",
+            "3 \n", "4 \n", "Program successfully finished" },
+          {} },
+    };
+    for (const FrontEndCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        for (const auto &f : c.files) {
+            if (!f.first.empty() && f.first.back() == '/')
+                mkdir((dir + "/" + f.first).c_str(), 0755);
+            else
+                write(f.first, f.second);
+        }
+        if (!c.prepare.empty())
+            ASSERT_EQ(run(c.prepare).status, 0);
+        Result r = run(c.args + " < /dev/null");
+        EXPECT_EQ(r.status, c.status) << r.out;
+        for (const std::string &s : c.shown)
+            EXPECT_NE(r.out.find(s), std::string::npos) << "missing: " << s << "\n" << r.out;
+        for (const std::string &s : c.absent)
+            EXPECT_EQ(r.out.find(s), std::string::npos) << "unexpected: " << s << "\n" << r.out;
+    }
+}
