@@ -16,6 +16,7 @@
  */
 #include "cc.h"
 #include "env.h"
+#include "pd_rules.h"
 #include "qv_errors.h"
 #include "run.h"
 #include "st_string.h"
@@ -38,27 +39,24 @@ static int cc_nesting;
 #define CC_MAX_PARAMS 32u
 
 /* Per-call state: the parameter words, which of them an int_index record
- * fills, and the type each position was compiled to. */
+ * fills, the type each position was compiled to, and the '(' that opens
+ * the call (0 for a statement or an index). */
 typedef struct CALLSTATE {
     VARDESC *words[CC_MAX_PARAMS];
     uint8_t indexed[CC_MAX_PARAMS];
     TYPEDESC *types[CC_MAX_PARAMS];
+    char *open;
 } CALLSTATE;
 
-/* What a parameter position expects. */
-typedef struct EXPECT {
-    TYPEDESC *single;  /* exactly this type, or 0 */
-    TYPEDESC **alts;   /* any of these, when nalts != 0 */
-    unsigned nalts;
-    int mustVar;
-    unsigned arrMode;  /* 0 no whole array, 2 only a whole array, else any */
-} EXPECT;
+/* What a parameter position expects (the rules live in pd_rules.cpp,
+ * shared with the code-file reader). */
+typedef PDEXPECT EXPECT;
 
 /* Array sizes and indexes are compiled as parameter 0 of this: one uint. */
 static PARDESC pseudo_pars[2];
 static OPERDESC pseudo_op = { 0, 0, 0, 1, 0, pseudo_pars, 0, 0, 0 };
 
-static TYPEDESC *cc_compile_call(char **pos, int statement, TYPEDESC *wanted, char *hiddenFrom,
+static TYPEDESC *cc_compile_call(char **pos, char *open, TYPEDESC *wanted, char *hiddenFrom,
                                  char *hiddenTo);
 /* Set by a nested call whose operation has no fixed return type: a type
  * constructor accepts its value whatever slot type it was given. */
@@ -79,6 +77,16 @@ void cc_error(int code)
     res_page->mark = res_page->top = res_page->begin;
     code_page->mark = code_page->begin;
     longjmp(cc_env, code);
+}
+
+/* A call opened with '(' that no ')' closes: reported at the token that
+ * ends it, or at its '(' when the end of the text does (the end mark is no
+ * place to show). */
+static void cc_unclosed(char *open, int atEnd)
+{
+    if (atEnd && open)
+        error_origin = (uintptr_t)open;
+    cc_error(E_NOCLOSE);
 }
 
 /* ---- emission ------------------------------------------------------------------------ */
@@ -212,115 +220,18 @@ static VARDESC *cc_find_var(const char *name, char *hiddenFrom, char *hiddenTo)
     return 0;
 }
 
-static int in_alts(const EXPECT *e, TYPEDESC *t)
-{
-    for (unsigned k = 0; k < e->nalts; ++k)
-        if (e->alts[k] == t)
-            return 1;
-    return 0;
-}
+static int in_alts(const EXPECT *e, TYPEDESC *t) { return pd_in_alts(e, t); }
 
 /* ---- expected types ----------------------------------------------------------------------- */
 
-static void expect_from(EXPECT *e, const PARDESC *pd)
-{
-    memset(e, 0, sizeof *e);
-    if (!pd)
-        return;
-    e->mustVar = pd->flags & PF_VARIABLE;
-    e->arrMode = pd_arrmode(pd);
-    e->nalts = pd_nalts(pd);
-    if (e->nalts)
-        e->alts = (TYPEDESC **)pd->type;
-    else
-        e->single = (TYPEDESC *)pd->type;
-}
-
-static const PARDESC *pd_at(const OPERDESC *op, unsigned k)
-{
-    return op->params ? &op->params[k] : 0;
-}
-
-/* The descriptor that ends a form-4 list: the first untyped one at or
- * after the last required one, within the descriptors that exist (a
- * linked table always has a trailing untyped descriptor). */
-static const PARDESC *pd_list_end(const OPERDESC *op)
-{
-    if (!op->params)
-        return 0;
-    unsigned from = op->minParams ? op->minParams - 1 : 0, last = op_ndesc(op);
-    for (unsigned k = from; k <= last; ++k)
-        if (!op->params[k].type)
-            return &op->params[k];
-    return 0;
-}
-
+/* What position i of the call expects; a position the operation has no
+ * room for is a compile error. */
 static void expect_for(EXPECT *e, const OPERDESC *op, unsigned i, int statement,
                        const CALLSTATE *cs)
 {
-    unsigned min = op->minParams, max = op->maxParams;
-    memset(e, 0, sizeof *e);
-    switch (op_form(op)) {
-    case 0:
-        if (i >= min)
-            cc_error(E_TOOMANYPARAMS);
-        expect_from(e, pd_at(op, i));
-        break;
-    case 1:
-    case 5:
-        if (i >= (op_form(op) == 1 ? min : max))
-            cc_error(E_TOOMANYPARAMS);
-        expect_from(e, pd_at(op, i < min ? i : min - 1));
-        if (i == 0) {
-            e->single = 0; /* free, within the first descriptor's alternatives */
-        } else {
-            e->single = cs->types[0];
-            e->nalts = 0;
-            e->alts = 0;
-        }
-        break;
-    case 2:
-        if (statement) {
-            if (i >= CC_MAX_PARAMS)
-                cc_error(E_TOOMANYPARAMS);
-            e->single = op->retType; /* a declaration */
-        } else {
-            if (i > 0)
-                cc_error(E_EXTRAPARAM);
-            expect_from(e, pd_at(op, 0));
-            e->single = 0;
-            e->mustVar = 0;
-            e->arrMode = 0;
-        }
-        break;
-    case 3:
-    case 7:
-        if (op_form(op) == 3 ? i >= CC_MAX_PARAMS : i >= max)
-            cc_error(op_form(op) == 3 ? E_TOOMANYPARAMS : E_EXTRAPARAM);
-        if (i < min)
-            expect_from(e, pd_at(op, i));
-        else if (min)
-            expect_from(e, pd_at(op, min - 1));
-        break;
-    case 4:
-        if (i >= max)
-            cc_error(E_TOOMANYPARAMS);
-        if (i < min) {
-            expect_from(e, pd_at(op, i));
-        } else {
-            const PARDESC *end = pd_list_end(op);
-            if (end) {
-                e->mustVar = end->flags & PF_VARIABLE;
-                e->arrMode = pd_arrmode(end);
-            }
-        }
-        break;
-    case 6:
-        if (i >= max)
-            cc_error(E_EXTRAPARAM);
-        expect_from(e, pd_at(op, i));
-        break;
-    }
+    int err = pd_expect(e, op, i, statement, cs->types[0], CC_MAX_PARAMS);
+    if (err)
+        cc_error(err);
 }
 
 /* Where the next token begins: past blanks and comments.  A call's
@@ -573,6 +484,7 @@ static unsigned cc_compile_param(char **pos, unsigned i, CALLSTATE *cs, OPERDESC
             cc_error(E_MUSTVAR);
         return cc_const_param(i, cs, op, &e, 0);
     case TK_LPAREN: {
+        char *open = (char *)error_origin; /* the '(' just read */
         if (e.mustVar || (decl && !can_init))
             cc_error(E_MUSTVAR);
         VARDESC *word = AR_TOP(res_page, VARDESC);
@@ -582,7 +494,7 @@ static unsigned cc_compile_param(char **pos, unsigned i, CALLSTATE *cs, OPERDESC
         int nested_ctor = !statement && (op->flags & OF_CTOR);
         if (!e.single && nested_ctor)
             wanted = op->retType;
-        TYPEDESC *t = cc_compile_call(pos, 0, wanted, hiddenFrom, hiddenTo);
+        TYPEDESC *t = cc_compile_call(pos, open, wanted, hiddenFrom, hiddenTo);
         if (e.nalts && !in_alts(&e, t) && !(nested_ctor && (!t || cc_last_untyped)))
             cc_error(E_WRONGTYPE);
         cs->words[i] = word;
@@ -608,7 +520,7 @@ static unsigned cc_compile_param(char **pos, unsigned i, CALLSTATE *cs, OPERDESC
     case TK_RBRACE:
     case TK_END:
         if (!statement)
-            cc_error(E_NOCLOSE);
+            cc_unclosed(cs->open, kind == TK_END);
         if (kind == TK_RBRACE && cc_depth == 0)
             cc_error(E_NOBEGIN);
         return params_end(i, op);
@@ -622,7 +534,8 @@ static unsigned cc_compile_param(char **pos, unsigned i, CALLSTATE *cs, OPERDESC
 
 /* ---- calls ----------------------------------------------------------------------------------- */
 
-enum { FIND_PREFIX, FIND_INFIX, FIND_NOTFOUND };
+/* FIND_END: the text ended before anything was read. */
+enum { FIND_PREFIX, FIND_INFIX, FIND_NOTFOUND, FIND_END };
 
 static int cc_find_operation(char **pos, OPERDESC **op, char **start)
 {
@@ -630,7 +543,7 @@ static int cc_find_operation(char **pos, OPERDESC **op, char **start)
     *op = 0;
     int kind = lx_read_token(pos), items = 0;
     if (kind == TK_END)
-        return FIND_PREFIX;
+        return FIND_END;
     while (kind != TK_SEMI) {
         if (kind == TK_RBRACE) {
             if (cc_depth == 0)
@@ -675,16 +588,7 @@ static int cc_find_operation(char **pos, OPERDESC **op, char **start)
 
 /* Whether position i settles the type of a call whose operation has no
  * return type. */
-static int settles_type(const OPERDESC *op, unsigned i)
-{
-    if ((op->flags & (OF_SAMETYPE | OF_VARCOUNT)) || !op->maxParams)
-        return i == 0;
-    /* A linked table always ends with an untyped descriptor. */
-    for (unsigned k = 0; k <= op_ndesc(op); ++k)
-        if (!op->params || !op->params[k].type)
-            return k == i;
-    return 0;
-}
+static int settles_type(const OPERDESC *op, unsigned i) { return pd_settles_type(op, i); }
 
 /* Takes the end flag of the context and clears both. */
 static int take_end(int statement)
@@ -695,11 +599,16 @@ static int take_end(int statement)
     return end;
 }
 
-static TYPEDESC *cc_compile_call(char **pos, int statement, TYPEDESC *wanted, char *hiddenFrom,
+/* A statement (open == 0) or a nested call opened by the '(' at open.  A
+ * nested call always takes its result slot or fails: its caller hands that
+ * slot on as a parameter. */
+static TYPEDESC *cc_compile_call(char **pos, char *open, TYPEDESC *wanted, char *hiddenFrom,
                                  char *hiddenTo)
 {
     CALLSTATE cs;
     memset(&cs, 0, sizeof cs);
+    cs.open = open;
+    int statement = !open;
     char *origin = first_token(*pos), *start;
     if (++cc_nesting > CC_MAX_NESTING)
         cc_error(E_NESTING);
@@ -707,6 +616,8 @@ static TYPEDESC *cc_compile_call(char **pos, int statement, TYPEDESC *wanted, ch
     int how = cc_find_operation(pos, &op, &start);
     if (how == FIND_NOTFOUND)
         cc_error(E_UNKNOWNOP);
+    if (open && !op) /* "(" then ";", "}" or the end of the text */
+        cc_unclosed(open, how == FIND_END);
     if (lx_block_end || take_end(statement) || !op) {
         --cc_nesting;
         return 0;
@@ -801,7 +712,7 @@ static void cc_compile_block(VARDESC *block, char *hiddenFrom)
     CODEWORD *head = cc_reserve();
     CODEWORD *init_info = cc_emit_init_temps();
     for (;;) {
-        cc_compile_call(&pos, 1, 0, hiddenFrom, names_start);
+        cc_compile_call(&pos, 0, 0, hiddenFrom, names_start);
         if (lx_block_end) {
             lx_block_end = 0;
             break;

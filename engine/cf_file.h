@@ -11,12 +11,24 @@
  *
  * The reader treats the file as outside input: every count, index,
  * offset and length is checked against the page it refers to before it is
- * used, and a file that fails a check is refused with the error number of
- * the page the bad item belongs to (64 page name, 65 code page, 66 code
- * checksum, 67 code too large, 44 unknown type, 68 constants or results
- * page, 69 too many slots, 1 no memory).  Nothing of a refused file stays
- * loaded: the constants loaded so far are destroyed and the pages are
- * empty again.
+ * used, and every record is held to the rules the compilers apply (the
+ * operation's parameter count, the type, variable and array rules of each
+ * parameter position, the type of the result slot, the types a conversion
+ * joins), so that a file loads only if a compiler could have written it.
+ * A file that fails a check is refused with the error number of the page
+ * the bad item belongs to (64 page name, 65 code page, 66 code checksum,
+ * 67 code too large, 44 unknown type, 68 constants or results page, 69 too
+ * many slots, 1 no memory).  Nothing of a refused file stays loaded: the
+ * constants loaded so far are destroyed and the pages are empty again.
+ *
+ * The file names variable slots but holds no variable types: each slot
+ * takes the type of the declaration record that names it, and is empty, as
+ * compiling leaves it; nothing of an earlier program (values, types,
+ * names) stays in the variables and names pages.
+ *
+ * The code lives in cf_write.cpp (writer), cf_read.cpp (reader),
+ * cf_verify.cpp (the compilers' rules for loaded records) and cf_side.cpp
+ * (side files); cf_internal.h holds the byte layout they share.
  *
  * Unbound parameter positions (a 0 parameter word that no indexing record
  * fills) are part of the format: the IDE saves unfinished programs as code
@@ -24,7 +36,10 @@
  * cf_read refuses them (error 52, "Unavailable parameter") unless the
  * caller sets cf_accept_unbound, and in either case leaves their number in
  * cc_unbound, so that a front end refuses to run the loaded program just as
- * after compiling it.
+ * after compiling it.  The reader also takes the other shapes the tree
+ * compiler writes: its own value in the high half of an ordinary record's
+ * information word, breakpoint flags in its flags byte, its own numbering
+ * of the result slots.
  *
  * Side-file names are the code file's name with the first ".qp" of its
  * file-name part (never of a directory) changed to ".vn", ".st" or ".fn";
@@ -61,7 +76,8 @@ extern int cf_accept_unbound;
 int cf_write(const char *fileName, const char *sourceBase);
 
 /* Loads a code file into the current pages (the live values of the
- * constants and results pages are deleted first) and reads its side files
+ * variables, constants and results pages are deleted first, and every
+ * variable slot and name is cleared) and reads its side files
  * ".fn", ".vn" and ".st" when they exist.  sourceBase: the source text
  * the code came from (ending with 0x1A), or 0; with 0, each record's origin
  * points at its operation's name ("" for internal records).  1 on success;
@@ -95,8 +111,9 @@ int cf_write_strings(const char *fileName);
  * cannot be opened (vd_names_known is then 0). */
 int cf_read_varnames(const char *fileName);
 /* Replaces the texts of the str constants, in page order, by the decoded
- * ".st" lines (any length; a decoded text is cut at 256 characters); fewer
- * lines end the replacement early.  1 when the file was read, 0 when it
+ * ".st" lines (a line is read up to 768 characters, the rest of a longer
+ * one dropped; a decoded text is cut at 256 characters); fewer lines end
+ * the replacement early.  1 when the file was read, 0 when it
  * cannot be opened or memory ran out (error 1). */
 int cf_read_strings(const char *fileName);
 

@@ -4,7 +4,9 @@
  */
 #include "const_table.h"
 #include "ar_array.h"
+#include "nm_names.h"
 #include "ty_table.h"
+#include <stdlib.h>
 #include "qv_errors.h"
 #include <string.h>
 
@@ -53,8 +55,11 @@ int const_is_builtin(void)
     return const_table && const_table->begin == (char *)const_builtin;
 }
 
+static void const_index_reset(void);
+
 void const_install(void)
 {
+    const_index_reset();
     ar_init(&const_desc, const_builtin, sizeof(CONSTDESC), CONST_BUILTIN_COUNT);
     const_table = &const_desc;
     for (unsigned i = 0; i < CONST_BUILTIN_COUNT; ++i)
@@ -63,22 +68,81 @@ void const_install(void)
 
 void const_use(CONSTDESC *records, unsigned count)
 {
+    const_index_reset();
     ar_init(&const_desc, records, sizeof(CONSTDESC), count);
     const_table = &const_desc;
 }
 
 void const_drop(void)
 {
+    const_index_reset();
     memset(&const_desc, 0, sizeof const_desc);
     const_table = 0;
+}
+
+/* const_find's index: for each name and second name, the first record
+ * that has it (record position + 1, 0 empty), built on the first lookup
+ * after the table in force changed. */
+static uint32_t *const_index;
+static uint32_t const_index_mask;
+
+static void const_index_reset(void)
+{
+    free(const_index);
+    const_index = 0;
+}
+
+static int const_names(const CONSTDESC *c, const char *name)
+{
+    return (c->name && strcmp(c->name, name) == 0) || (c->alias && strcmp(c->alias, name) == 0);
+}
+
+static void const_index_put(const char *text, uint32_t pos)
+{
+    CONSTDESC *recs = AR_BEGIN(const_table, CONSTDESC);
+    for (uint32_t h = nm_hash(text) & const_index_mask;; h = (h + 1) & const_index_mask) {
+        if (!const_index[h]) {
+            const_index[h] = pos + 1;
+            return;
+        }
+        if (const_names(&recs[const_index[h] - 1], text))
+            return;
+    }
+}
+
+static int const_index_build(void)
+{
+    uint32_t n = ar_count(const_table), size = 64;
+    while (size < 4 * n)
+        size <<= 1;
+    const_index = (uint32_t *)calloc(size, sizeof *const_index);
+    if (!const_index)
+        return 0;
+    const_index_mask = size - 1;
+    CONSTDESC *recs = AR_BEGIN(const_table, CONSTDESC);
+    for (uint32_t i = 0; i < n; ++i) {
+        if (recs[i].name)
+            const_index_put(recs[i].name, i);
+        if (recs[i].alias)
+            const_index_put(recs[i].alias, i);
+    }
+    return 1;
 }
 
 CONSTDESC *const_find(const char *name)
 {
     if (!const_table)
         return 0;
-    for (CONSTDESC *c = AR_BEGIN(const_table, CONSTDESC); c < AR_TOP(const_table, CONSTDESC); ++c)
-        if ((c->name && strcmp(c->name, name) == 0) || (c->alias && strcmp(c->alias, name) == 0))
-            return c;
+    CONSTDESC *recs = AR_BEGIN(const_table, CONSTDESC);
+    if (!const_index && !const_index_build()) {
+        for (CONSTDESC *c = recs; c < AR_TOP(const_table, CONSTDESC); ++c)
+            if (const_names(c, name))
+                return c;
+        return 0;
+    }
+    for (uint32_t h = nm_hash(name) & const_index_mask; const_index[h];
+         h = (h + 1) & const_index_mask)
+        if (const_names(&recs[const_index[h] - 1], name))
+            return &recs[const_index[h] - 1];
     return 0;
 }

@@ -28,8 +28,10 @@ static void page_mark_empty(ARRAY *page)
         v->flags |= VF_EMPTY;
 }
 
-void env_reset_pages(unsigned vars, unsigned consts, unsigned results, unsigned dataWords,
-                     unsigned codeBytes)
+/* Resets the pages; clearCode zeroes the code page (a new one is zero
+ * already: ar_crea's storage comes zeroed and untouched). */
+static void reset_pages(unsigned vars, unsigned consts, unsigned results, unsigned dataWords,
+                        unsigned codeBytes, int clearCode)
 {
     unsigned words = codeBytes / QV_CODE_UNIT;
     page_reset(var_page, vars);
@@ -40,7 +42,14 @@ void env_reset_pages(unsigned vars, unsigned consts, unsigned results, unsigned 
     /* The code page is in use as a whole: mark is the write position. */
     page_reset(code_page, words);
     code_page->top = code_page->limit;
-    memset(code_page->begin, 0, (size_t)words * sizeof(CODEWORD));
+    if (clearCode)
+        memset(code_page->begin, 0, (size_t)words * sizeof(CODEWORD));
+}
+
+void env_reset_pages(unsigned vars, unsigned consts, unsigned results, unsigned dataWords,
+                     unsigned codeBytes)
+{
+    reset_pages(vars, consts, results, dataWords, codeBytes, 1);
 }
 
 void env_free_pages(void)
@@ -67,7 +76,7 @@ int env_alloc_pages(unsigned vars, unsigned consts, unsigned results, unsigned d
         env_free_pages();
         return 0;
     }
-    env_reset_pages(vars, consts, results, dataWords, codeBytes);
+    reset_pages(vars, consts, results, dataWords, codeBytes, 0);
     page_mark_empty(var_page);
     page_mark_empty(res_page);
     page_mark_empty(const_page);
@@ -180,6 +189,7 @@ int env_link_group(OPERGROUP *group, int tolerant)
 
 void env_free_op_texts(void)
 {
+    op_index_reset(); /* the aliases go */
     for (OPERDESC *op = AR_BEGIN(&op_table, OPERDESC); op < AR_TOP(&op_table, OPERDESC); ++op) {
         free(op->alias);
         free(op->help);

@@ -155,6 +155,7 @@ int env_build_ops(void)
         at += ext[e].count;
     }
     op_storage = block;
+    op_index_reset();
     ar_init(&op_table, block, sizeof(OPERDESC), nrec);
 
     for (OPERDESC *op = block; op < block + nrec; ++op)
@@ -169,6 +170,7 @@ int env_build_ops(void)
 void env_free_tables(void)
 {
     env_free_op_texts();
+    op_index_reset();
     free(op_storage);
     op_storage = 0;
     memset(&op_table, 0, sizeof op_table);

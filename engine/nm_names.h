@@ -19,4 +19,13 @@ int nm_check(const char *name);
 /* Empties the names page. */
 void nm_reset(void);
 
+/* The hash of a name for the engine's name indexes (FNV-1a). */
+static inline uint32_t nm_hash(const char *s)
+{
+    uint32_t h = 2166136261u;
+    while (*s)
+        h = (h ^ (uint8_t)*s++) * 16777619u;
+    return h;
+}
+
 #endif

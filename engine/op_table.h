@@ -11,6 +11,9 @@ extern ARRAY op_table;
 
 /* The first operation whose name or alias is name, in table order, or 0. */
 OPERDESC *op_find(const char *name);
+/* Every change of a name or an alias in the table calls this, so that
+ * op_find's index is built anew. */
+void op_index_reset(void);
 /* The name a user sees: the alias when there is one. */
 const char *op_display_name(const OPERDESC *op);
 /* The three-bit form of an operation and how many descriptors it has. */

@@ -315,31 +315,31 @@ static int op_filereads(VARDESC *, VARDESC **params, uintptr_t)
 
 /* ---- the table ----------------------------------------------------------- */
 
-static PARDESC pd_str[] = { { (void *)"str", 0, 0, 0, 0 } };
-static PARDESC pd_str2[] = { { (void *)"str", 0, 0, 0, 0 }, { (void *)"str", 0, 0, 0, 0 } };
-static PARDESC pd_str_uint[] = { { (void *)"str", 0, 0, 0, 0 },
-                                 { (void *)"uint", 0, 0, 0, 0 } };
-static PARDESC pd_insubs[] = { { (void *)"str", PF_VARIABLE, 0, 0, 0 },
-                               { (void *)"str", 0, 0, 0, 0 },
-                               { (void *)"uint", 0, 0, 0, 0 } };
-static PARDESC pd_uint[] = { { (void *)"uint", 0, 0, 0, 0 } };
-static PARDESC pd_filereads[] = { { (void *)"str", 0, 0, 0, 0 },
-                                  { (void *)"str", PF_VARIABLE | (2u << PF_ARRSHIFT), 0, 0, 0 } };
+/* Written with OPER and PARAM (op_groups.h); the flags are the OF_* and
+ * PF_* names of qv_types.h. */
+
+static PARDESC pd_str[]       = { PARAM("str", 0) };
+static PARDESC pd_str2[]      = { PARAM("str", 0), PARAM("str", 0) };
+static PARDESC pd_str_uint[]  = { PARAM("str", 0), PARAM("uint", 0) };
+static PARDESC pd_insubs[]    = { PARAM("str", PF_VARIABLE), PARAM("str", 0), PARAM("uint", 0) };
+static PARDESC pd_uint[]      = { PARAM("uint", 0) };
+static PARDESC pd_filereads[] = { PARAM("str", 0), PARAM("str", PF_VARIABLE | PF_ARRONLY) };
 
 static OPERDESC text_ops[] = {
-    { "upr", op_upr, TYNAME("str"), 1, 0, pd_str, 0x02, 0, 0 },
-    { "lowr", op_lowr, TYNAME("str"), 1, 0, pd_str, 0x02, 0, 0 },
-    { "concat", op_concat, TYNAME("str"), 2, 0, pd_str2, 0x1a, 0, 0 },
-    { "length", op_length, TYNAME("uint"), 1, 0, pd_str, 0x02, 0, 0 },
-    { "substr", op_substr, TYNAME("str"), 2, 3, pd_str_uint, 0x1a, 0, 0 },
-    { "char", op_char, TYNAME("uint"), 2, 0, pd_str_uint, 0x02, 0, 0 },
-    { "word", op_word, TYNAME("str"), 2, 0, pd_str_uint, 0x02, 0, 0 },
-    { "insubs", op_insubs, 0, 3, 0, pd_insubs, 0x00, 0, 0 },
-    { "ascii", op_ascii, TYNAME("str"), 1, 0, pd_uint, 0x1a, 0, 0 },
-    { "stdout", op_stdout, 0, 1, 0, pd_str, 0x18, 0, 0 },
-    { "puts", op_puts, 0, 1, 0, pd_str, 0x18, 0, 0 },
-    { "fileputs", op_fileputs, 0, 2, 0, pd_str2, 0x18, 0, 0 },
-    { "filereads", op_filereads, 0, 2, 0, pd_filereads, 0x00, 0, 0 },
+    /*   name         handler       result  min max params        flags */
+    OPER("upr",       op_upr,       "str",  1,  0,  pd_str,       OF_VALUE),
+    OPER("lowr",      op_lowr,      "str",  1,  0,  pd_str,       OF_VALUE),
+    OPER("concat",    op_concat,    "str",  2,  0,  pd_str2,      OF_VALUE | OF_VARCOUNT | OF_SAMETYPE),
+    OPER("length",    op_length,    "uint", 1,  0,  pd_str,       OF_VALUE),
+    OPER("substr",    op_substr,    "str",  2,  3,  pd_str_uint,  OF_VALUE | OF_VARCOUNT | OF_SAMETYPE),
+    OPER("char",      op_char,      "uint", 2,  0,  pd_str_uint,  OF_VALUE),
+    OPER("word",      op_word,      "str",  2,  0,  pd_str_uint,  OF_VALUE),
+    OPER("insubs",    op_insubs,    0,      3,  0,  pd_insubs,    0),
+    OPER("ascii",     op_ascii,     "str",  1,  0,  pd_uint,      OF_VALUE | OF_VARCOUNT | OF_SAMETYPE),
+    OPER("stdout",    op_stdout,    0,      1,  0,  pd_str,       OF_VARCOUNT | OF_SAMETYPE),
+    OPER("puts",      op_puts,      0,      1,  0,  pd_str,       OF_VARCOUNT | OF_SAMETYPE),
+    OPER("fileputs",  op_fileputs,  0,      2,  0,  pd_str2,      OF_VARCOUNT | OF_SAMETYPE),
+    OPER("filereads", op_filereads, 0,      2,  0,  pd_filereads, 0),
 };
 
 OPERGROUP op_group_text(void)

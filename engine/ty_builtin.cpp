@@ -667,20 +667,24 @@ static const char *alt_int[] = { "uint", "float", "str", "bool" };
 static const char *alt_uint[] = { "int", "float", "str", "bool" };
 static const char *alt_float[] = { "int", "uint", "str", "bool" };
 
-static PARDESC par_str[] = { { TYNAMES(alt_str), PF_CTOR | PF_ALTS(3), 0, 0, 0 } };
-static PARDESC par_block[] = { { (void *)"block", PF_CTOR, 0, 0, 0 } };
-static PARDESC par_bool[] = { { TYNAMES(alt_bool), PF_CTOR | PF_ALTS(4), 0, 0, 0 } };
-static PARDESC par_int[] = { { TYNAMES(alt_int), PF_CTOR | PF_ALTS(4), 0, 0, 0 } };
-static PARDESC par_uint[] = { { TYNAMES(alt_uint), PF_CTOR | PF_ALTS(4), 0, 0, 0 } };
-static PARDESC par_float[] = { { TYNAMES(alt_float), PF_CTOR | PF_ALTS(4), 0, 0, 0 } };
+/* The constructor group, written with OPER and PARAM (op_groups.h); the
+ * flags are the OF_* and PF_* names of qv_types.h. */
+
+static PARDESC par_str[]   = { PARAM(alt_str, PF_CTOR | PF_ALTS(3)) };
+static PARDESC par_block[] = { PARAM("block", PF_CTOR) };
+static PARDESC par_bool[]  = { PARAM(alt_bool, PF_CTOR | PF_ALTS(4)) };
+static PARDESC par_int[]   = { PARAM(alt_int, PF_CTOR | PF_ALTS(4)) };
+static PARDESC par_uint[]  = { PARAM(alt_uint, PF_CTOR | PF_ALTS(4)) };
+static PARDESC par_float[] = { PARAM(alt_float, PF_CTOR | PF_ALTS(4)) };
 
 static OPERDESC ctor_ops[] = {
-    { "str", op_ctor_str, TYNAME("str"), 1, 0, par_str, 0x8b, 0, 0 },
-    { "block", op_ctor_block, TYNAME("block"), 1, 0, par_block, 0x89, 0, 0 },
-    { "bool", op_ctor_bool, TYNAME("bool"), 1, 0, par_bool, 0x8b, 0, 0 },
-    { "int", op_ctor_int, TYNAME("int"), 1, 0, par_int, 0x8b, 0, 0 },
-    { "uint", op_ctor_uint, TYNAME("uint"), 1, 0, par_uint, 0x8b, 0, 0 },
-    { "float", op_ctor_float, TYNAME("float"), 1, 0, par_float, 0x8b, 0, 0 },
+    /*   name     handler        result   min max params     flags */
+    OPER("str",   op_ctor_str,   "str",   1,  0,  par_str,   OF_CTOR | OF_VALUE | OF_VARCOUNT | OF_IGNORE),
+    OPER("block", op_ctor_block, "block", 1,  0,  par_block, OF_CTOR | OF_VARCOUNT | OF_IGNORE),
+    OPER("bool",  op_ctor_bool,  "bool",  1,  0,  par_bool,  OF_CTOR | OF_VALUE | OF_VARCOUNT | OF_IGNORE),
+    OPER("int",   op_ctor_int,   "int",   1,  0,  par_int,   OF_CTOR | OF_VALUE | OF_VARCOUNT | OF_IGNORE),
+    OPER("uint",  op_ctor_uint,  "uint",  1,  0,  par_uint,  OF_CTOR | OF_VALUE | OF_VARCOUNT | OF_IGNORE),
+    OPER("float", op_ctor_float, "float", 1,  0,  par_float, OF_CTOR | OF_VALUE | OF_VARCOUNT | OF_IGNORE),
 };
 
 OPERGROUP op_group_ctor(void)

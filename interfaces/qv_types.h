@@ -156,6 +156,8 @@ enum {
     PF_VARIABLE  = 0x01, /* must be a variable */
     PF_CTOR      = 0x02, /* the descriptor of a type constructor */
     PF_ARRMASK   = 0x0C, /* array mode: 0 none, 1 variable or array, 2 array */
+    PF_ARRANY    = 0x04, /* array mode 1: a variable or a whole array */
+    PF_ARRONLY   = 0x08, /* array mode 2: a whole array only */
     PF_ARRSHIFT  = 2,
     PF_ALTSHIFT  = 5     /* bits 5-15: number of alternative types */
 };

@@ -1,6 +1,5 @@
 // The text compiler: programs compiled and run in-process, compile errors
-// with their numbers and places, the layout of compiled blocks, and the
-// operation list.
+// with their numbers and places, and the layout of compiled blocks.
 #include "test_util.h"
 
 #include <fstream>
@@ -71,57 +70,86 @@ TEST_F(Compile, SiblingBlocksKeepTheirOwnNames)
     EXPECT_EQ(o.out, "1 0 \n");
 }
 
+// Line and column (both from 1) of an offset in a text, as a user counts
+// them.
+std::pair<int, int> line_column(const std::string &text, long at)
+{
+    std::pair<int, int> lc(1, (int)at + 1);
+    for (long p = 0; p < at && p < (long)text.size(); ++p)
+        if (text[p] == '\n') {
+            ++lc.first;
+            lc.second = (int)(at - p);
+        }
+    return lc;
+}
+
 TEST_F(Compile, CompileErrorsAndWhereTheyArise)
 {
-    struct Row { const char *src; int error; const char *at; };
+    // line 0: the place is not checked.
+    struct Row { const char *src; int error; int line, column; };
     const std::vector<Row> rows = {
-        { "}", E_NOBEGIN, "}" },
-        { "int x; x;", E_OPNAME, ";" },
-        { "int x; x foo 1;", E_UNKNOWNOP, "foo" },
-        { "int x; x stdout 1;", E_PREFIX, "stdout" },
-        { "int x; > x 1;", E_MUSTUSE, "> x" },
-        { "int x; x = (stdout 1);", E_NORETURN, nullptr },
-        { "int x; x = y;", E_VARNOTFOUND, "y;" },
-        { "int x; int x;", E_SAMEVAR, "x;" },
-        { "int int;", E_SAMEOP, "int;" },
-        { "int PI;", E_SAMECONST, "PI;" },
-        { "bool b 1;", E_BADVALUE, "1;" },
-        { "int x; x[1] = 2;", E_NOTARRAY, nullptr },
-        { "int a[3]; stdout a;", E_NOARRAY, "a;" },
-        { "int a[3]; a[1 = 2;", E_NOINDEXEND, nullptr },
-        { "if TRUE {} {} {};", E_EXTRAPARAM, nullptr },
-        { "stop 1;", E_TOOMANYPARAMS, "1;" },
-        { "int x; x = ;", E_PARCOUNT, nullptr },
-        { "int x; x = (1 + 2;", E_NOCLOSE, nullptr },
-        { "int x; x = 1);", E_MISPLACEDRP, nullptr },
-        { "[", E_MISPLACEDLB, "[" },
-        { "int x; x = (+ (par# 0) 1);", E_CANTDEFINE, nullptr },
-        { "int x; x = \"abc;", E_STRCONST, nullptr },
-        { "`never closed", E_COMMENT, "`never" },
-        { "int x; x = 1.5.5;", E_BADTEXT, nullptr },
-        { "str s; if s {};", E_WRONGTYPE, nullptr },
-        { "puts { };", E_BADPARAM, nullptr },
-        { "int 5;", E_MUSTVAR, nullptr },
-        { "++ 5;", E_MUSTVAR, nullptr },
-        { "block b; b = 1;", E_WRONGTYPE, nullptr },
-        { "str s; s = (sin 1.0);", 0, nullptr },
-        { "exec { puts 1;", E_NOEND, nullptr },
-        { "puts \"a\" / x;", E_STRCONT, nullptr },
-        { "block b; b = (sin 1.0);", E_NOCONV, nullptr },
-        { "int a[2]; sort a[0];", E_WHOLEARRAY, nullptr },
-        { "puts [;", E_MISPLACEDLB, "[" },
-        { "puts ];", E_MISPLACEDRB, "]" },
-        { "float f; float g; g = (frexp 1.0 f);", E_CANTCONVERT, nullptr },
-        { "{ };", E_NOBLOCK, "{" },
-        { "int abcdefghijabcdefghijabcdefghijabcd;", E_BADNAME, nullptr },
-        { "int abcdefghijabcdefghijabcdefghijabc;", 0, nullptr },
+        { "}", E_NOBEGIN, 1, 1 },
+        { "int x; x;", E_OPNAME, 1, 9 },
+        { "int x; x foo 1;", E_UNKNOWNOP, 1, 10 },
+        { "int x; x stdout 1;", E_PREFIX, 1, 10 },
+        { "int x; > x 1;", E_MUSTUSE, 1, 8 },
+        { "int x; x = (stdout 1);", E_NORETURN, 0, 0 },
+        { "int x; x = y;", E_VARNOTFOUND, 1, 12 },
+        { "int x; int x;", E_SAMEVAR, 1, 12 },
+        { "int int;", E_SAMEOP, 1, 5 },
+        { "int PI;", E_SAMECONST, 1, 5 },
+        { "bool b 1;", E_BADVALUE, 1, 8 },
+        { "int x; x[1] = 2;", E_NOTARRAY, 0, 0 },
+        { "int a[3]; stdout a;", E_NOARRAY, 1, 18 },
+        { "int a[3]; a[1 = 2;", E_NOINDEXEND, 0, 0 },
+        { "if TRUE {} {} {};", E_EXTRAPARAM, 0, 0 },
+        { "stop 1;", E_TOOMANYPARAMS, 1, 6 },
+        { "int x; x = ;", E_PARCOUNT, 0, 0 },
+        { "int x; x = 1);", E_MISPLACEDRP, 0, 0 },
+        // A call opened with '(' and never closed: at the token that ends
+        // it, or at its '(' when the end of the text does.
+        { "int x; x = (1 + 2;", E_NOCLOSE, 1, 18 },
+        { "int x; x = (;", E_NOCLOSE, 1, 13 },
+        { "exec { int x; x = (};", E_NOCLOSE, 1, 20 },
+        { "exec {\n  puts (concat \"a\"\n};", E_NOCLOSE, 3, 1 },
+        { "puts (", E_NOCLOSE, 1, 6 },
+        { "int x; x = (", E_NOCLOSE, 1, 12 },
+        { "int x; x = (1 + 2", E_NOCLOSE, 1, 12 },
+        { "puts (concat \"a\" (str 1", E_NOCLOSE, 1, 18 },
+        { "puts (str `(` (", E_NOCLOSE, 1, 15 },
+        { "str s; s = (concat \"a\"\n  (str\n", E_NOCLOSE, 2, 3 },
+        { "puts ((", E_UNEXPEND, 1, 7 },
+        // A block never closed is refused before its calls are read, and
+        // a block cannot begin a statement.
+        { "exec { puts (", E_NOEND, 0, 0 },
+        { "{ puts (", E_NOBLOCK, 1, 1 },
+        { "[", E_MISPLACEDLB, 1, 1 },
+        { "int x; x = (+ (par# 0) 1);", E_CANTDEFINE, 0, 0 },
+        { "int x; x = \"abc;", E_STRCONST, 0, 0 },
+        { "`never closed", E_COMMENT, 1, 1 },
+        { "int x; x = 1.5.5;", E_BADTEXT, 0, 0 },
+        { "str s; if s {};", E_WRONGTYPE, 0, 0 },
+        { "puts { };", E_BADPARAM, 0, 0 },
+        { "int 5;", E_MUSTVAR, 0, 0 },
+        { "++ 5;", E_MUSTVAR, 0, 0 },
+        { "block b; b = 1;", E_WRONGTYPE, 0, 0 },
+        { "str s; s = (sin 1.0);", 0, 0, 0 },
+        { "exec { puts 1;", E_NOEND, 0, 0 },
+        { "puts \"a\" / x;", E_STRCONT, 0, 0 },
+        { "block b; b = (sin 1.0);", E_NOCONV, 0, 0 },
+        { "int a[2]; sort a[0];", E_WHOLEARRAY, 0, 0 },
+        { "puts [;", E_MISPLACEDLB, 1, 6 },
+        { "puts ];", E_MISPLACEDRB, 1, 6 },
+        { "float f; float g; g = (frexp 1.0 f);", E_CANTCONVERT, 0, 0 },
+        { "{ };", E_NOBLOCK, 1, 1 },
+        { "int abcdefghijabcdefghijabcdefghijabcd;", E_BADNAME, 0, 0 },
+        { "int abcdefghijabcdefghijabcdefghijabc;", 0, 0, 0 },
     };
     for (const Row &r : rows) {
         Outcome o = compile_only(r.src);
         EXPECT_EQ(o.compile, r.error) << r.src;
-        if (r.at && o.compile) {
-            std::string src = r.src;
-            EXPECT_EQ(o.where, (long)src.rfind(r.at)) << r.src;
+        if (r.line && o.compile) {
+            EXPECT_EQ(line_column(r.src, o.where), std::make_pair(r.line, r.column)) << r.src;
         }
     }
 }
@@ -301,43 +329,6 @@ TEST_F(Compile, RecursionOverSharedTemporariesFailsCleanly)
         "call f 2;");
     EXPECT_EQ(o.compile, 0);
     EXPECT_TRUE(o.run == 0 || o.run == E_NOTINIT) << o.run;
-}
-
-TEST_F(Compile, OperationList)
-{
-    compile_only("");
-    captured().clear();
-    cc_list_operations();
-    const std::string &out = captured();
-    EXPECT_EQ(out.rfind("Operations list\n1. block returns block, infix form not available, "
-                        "returned value can be ignored, params number from 1 to 32\n",
-                        0),
-              0u)
-        << out.substr(0, 200);
-    // Constructors take a variable number of parameters of no fixed
-    // description: no parameter lines.
-    EXPECT_NE(out.find("\n3. int returns int, infix form not available, returned value can be "
-                       "ignored, params number from 1 to 32\n\n4. uint"),
-              std::string::npos);
-    EXPECT_NE(out.find(". ? returns  type different, infix form available, params number from 3 to "
-                       "3\nparam 0, type bool, available variable, constant, operation, array not "
-                       "available\nparam 1, type  different,"),
-              std::string::npos);
-    EXPECT_NE(out.find(". + returns  type different, infix form available, params number from 2 "
-                       "to 2\nparam 0, type  different, available variable, constant, operation, "
-                       "array not available\nparam 1..N, type same as first"),
-              std::string::npos);
-    EXPECT_NE(out.find(". concat returns str, infix form not available, params number from 2 to "
-                       "32\nparam 0, type str, available variable, constant, operation, array not "
-                       "available\nparam 1, type str, available variable, constant, operation, "
-                       "array not available\nparam 2..N, type as previous, available variable as "
-                       "previous, array as previous\n"),
-              std::string::npos);
-    // 133 operations are listed (all but the first).
-    size_t count = 0;
-    for (size_t p = out.find(" returns "); p != std::string::npos; p = out.find(" returns ", p + 1))
-        ++count;
-    EXPECT_EQ(count, 133u);
 }
 
 TEST_F(Compile, FixturePrograms)

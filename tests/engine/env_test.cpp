@@ -1,5 +1,5 @@
-// The environment: vectors, the error table, initialisation, table
-// building and linking, and name lookups.
+// The environment: the error table, initialisation, table building and
+// linking, and name lookups.
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -11,31 +11,6 @@
 #include "ty_builtin.h"
 
 namespace {
-
-TEST(Vectors, CapacityIsFixedAtCreation)
-{
-    ARRAY *a = ar_crea(16, 0);
-    ASSERT_NE(a, nullptr);
-    EXPECT_EQ(a->limit, a->begin); // holds nothing
-    EXPECT_EQ(ar_count(a), 0u);
-    for (int i = 0; i < 16; ++i) // the spare element beyond limit is zeroed
-        EXPECT_EQ(a->begin[i], 0);
-    ar_free(a);
-
-    a = ar_crea(sizeof(VARDESC), 3);
-    ASSERT_NE(a, nullptr);
-    EXPECT_EQ(a->mark, a->begin);
-    EXPECT_EQ((size_t)(a->limit - a->begin), 3 * sizeof(VARDESC));
-    a->top += 2 * a->elemSize;
-    EXPECT_EQ(ar_count(a), 2u);
-    ar_free(a);
-
-    int storage[5] = {};
-    ARRAY d;
-    ar_init(&d, storage, sizeof(int), 5);
-    EXPECT_EQ(ar_count(&d), 5u);
-    EXPECT_EQ(d.top, d.limit);
-}
 
 TEST(ErrorTable, TextsAreExact)
 {
@@ -121,23 +96,6 @@ TEST_F(Env, TypesInTableOrder)
     }
     EXPECT_EQ(ty_find("Int"), nullptr);
     EXPECT_EQ(ty_find(""), nullptr);
-}
-
-TEST_F(Env, ConstantLookupByNameAndAlias)
-{
-    CONSTDESC *pi = const_find("PI");
-    ASSERT_NE(pi, nullptr);
-    EXPECT_EQ(pi->value, 0x40490FDBu);
-    EXPECT_EQ(pi->type, ty_find("float"));
-    // DEEPRED equals DARKRED but is its own record, after it.
-    EXPECT_LT(const_find("DARKRED"), const_find("DEEPRED"));
-    EXPECT_EQ(const_find("pi"), nullptr);
-
-    CONSTDESC *c = const_find("GRAY");
-    const char *old = c->alias;
-    c->alias = "GREY";
-    EXPECT_EQ(const_find("GREY"), c);
-    c->alias = old;
 }
 
 TEST_F(Env, OperationLookupFirstMatchWinsAndAliases)

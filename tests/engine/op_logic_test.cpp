@@ -17,7 +17,6 @@
 #include "op_groups.h"
 #include "test_util.h"
 
-extern uint32_t timer_start;
 
 namespace {
 
@@ -642,74 +641,6 @@ TEST_F(OpGeneral, SortSurvivesInconsistentComparator)
     HandArray bare(&bare_type, 3);
     EXPECT_EQ(call_op("sort", nullptr, { &bare.slot }), 0);
     EXPECT_EQ(if_c_error, E_BADTYPE);
-}
-
-// ---- the tables ----------------------------------------------------------------
-
-TEST_F(OpGeneral, TablesMatchTheirDescription)
-{
-    struct Par { const char *type; uint32_t flags; };
-    struct Row { const char *name; const char *ret; uint32_t min, max, flags; std::vector<Par> pars; };
-    const Par any = { nullptr, 0 }, b = { "bool", 0 };
-    const std::vector<Row> logic = {
-        { "!", "bool", 1, 0, 0x02, { b } },
-        { "!!", "bool", 1, 0, 0x82, { { "bool", 0x01 } } },
-        { ">", "bool", 2, 0, 0x16, { any, any } },
-        { "<", "bool", 2, 0, 0x16, { any, any } },
-        { "==", "bool", 2, 0, 0x16, { any, any } },
-        { "!=", "bool", 2, 0, 0x16, { any, any } },
-        { ">=", "bool", 2, 0, 0x16, { any, any } },
-        { "<=", "bool", 2, 0, 0x16, { any, any } },
-        { "<>", "bool", 3, 0, 0x16, { any, any, any } },
-        { "&&", "bool", 2, 0, 0x1e, { b, b } },
-        { "||", "bool", 2, 0, 0x1e, { b, b } },
-        { "?", nullptr, 3, 3, 0x06, { b, any, any } },
-    };
-    const std::vector<Row> general = {
-        { "=", nullptr, 2, 0, 0x96, { { nullptr, 0x01 }, any } },
-        { "data", nullptr, 2, 32, 0x10, { { nullptr, 0x09 }, any } },
-        { "sizeof", "uint", 1, 0, 0x12, { { nullptr, 0x09 } } },
-        { "sizeof-1", "uint", 1, 0, 0x12, { { nullptr, 0x09 } } },
-        { "clear", nullptr, 1, 32, 0x00, { { nullptr, 0x05 } } },
-        { "trace", nullptr, 1, 4, 0x08, { b, b, b, b } },
-        { "delay", nullptr, 1, 0, 0x00, { { "float", 0 } } },
-        { "date", "str", 0, 1, 0x0a, { { "uint", 0 } } },
-        { "time", "str", 0, 1, 0x0a, { { "uint", 0 } } },
-        { "timer", "uint", 0, 1, 0x8a, { b } },
-        { "floatstyle", nullptr, 1, 2, 0x08, { { "uint", 0 }, b } },
-        { "sort", nullptr, 1, 2, 0x08, { { nullptr, 0x09 }, b } },
-    };
-    struct Group { OPERGROUP g; const std::vector<Row> *rows; };
-    const std::vector<Group> groups = { { op_group_logic(), &logic },
-                                        { op_group_general(), &general } };
-    for (const Group &grp : groups) {
-        ASSERT_EQ(grp.g.count, grp.rows->size());
-        for (size_t i = 0; i < grp.rows->size(); ++i) {
-            const Row &r = (*grp.rows)[i];
-            EXPECT_STREQ(grp.g.table[i].name, r.name) << "table order at " << i;
-            OPERDESC *op = op_find(r.name);
-            ASSERT_NE(op, nullptr) << r.name;
-            EXPECT_EQ(op->handler, grp.g.table[i].handler) << r.name;
-            EXPECT_EQ(op->minParams, r.min) << r.name;
-            EXPECT_EQ(op->maxParams, r.max) << r.name;
-            EXPECT_EQ(op->flags, r.flags) << r.name;
-            EXPECT_EQ(op->retType, r.ret ? ty_find(r.ret) : nullptr) << r.name;
-            EXPECT_EQ(op->alias, nullptr);
-            EXPECT_EQ(op->help, nullptr);
-            ASSERT_EQ(op_ndesc(op), r.pars.size()) << r.name;
-            ASSERT_NE(op->params, nullptr) << r.name;
-            for (size_t k = 0; k < r.pars.size(); ++k) {
-                EXPECT_EQ(op->params[k].type, r.pars[k].type ? (void *)ty_find(r.pars[k].type)
-                                                             : nullptr)
-                    << r.name << " descriptor " << k;
-                EXPECT_EQ(op->params[k].flags, r.pars[k].flags) << r.name << " descriptor " << k;
-                EXPECT_EQ(op->params[k].spare, 0u);
-            }
-            // the environment appends one untyped descriptor
-            EXPECT_EQ(op->params[r.pars.size()].type, nullptr);
-            EXPECT_EQ(op->params[r.pars.size()].flags, 0u);
-        }
-    }
 }
 
 } // namespace

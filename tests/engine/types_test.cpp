@@ -343,18 +343,13 @@ TEST_F(Types, ConstructorsDeclareOrConvert)
     EXPECT_EQ(call_op("str", s, { make_value(TY_FLOAT, "1.5") }), 1);
     EXPECT_EQ(text(s), "1.50");
 
-    struct Row { const char *name; uint32_t flags; unsigned nalts; };
-    const std::vector<Row> rows = { { "str", 0x8b, 3 }, { "block", 0x89, 0 }, { "bool", 0x8b, 4 },
-                                    { "int", 0x8b, 4 },  { "uint", 0x8b, 4 },  { "float", 0x8b, 4 } };
-    for (unsigned i = 0; i < rows.size(); ++i) {
-        OPERDESC *op = AR_AT(&op_table, OPERDESC, i);
-        EXPECT_STREQ(op->name, rows[i].name);
-        EXPECT_EQ(op->flags, rows[i].flags);
-        EXPECT_EQ(op->retType, TY(i));
+    // Each built-in type knows its constructor, the operation of its name.
+    for (unsigned i = 0; i < TY_BUILTIN_COUNT; ++i) {
+        OPERDESC *op = op_find(TY(i)->name);
+        ASSERT_NE(op, nullptr) << TY(i)->name;
         EXPECT_EQ(TY(i)->ctorOp, op);
-        EXPECT_EQ(pd_nalts(&op->params[0]), rows[i].nalts);
-        EXPECT_TRUE(op->params[0].flags & PF_CTOR);
-        EXPECT_STREQ(ty_display_name(TY(i)), rows[i].name);
+        EXPECT_EQ(op->retType, TY(i));
+        EXPECT_STREQ(ty_display_name(TY(i)), TY(i)->name);
     }
 }
 

@@ -1,474 +1,11 @@
-// Compiled-code files and their side files: the byte format, loading,
-// refusal of damaged files, save -> load -> run, and the ".vn", ".st" and
-// ".fn" files.
-#include "cf_file.h"
-#include "test_util.h"
+// The code-file reader: refusal of damaged files (every refused file leaves
+// nothing loaded), and save -> load -> run giving what the compiled program
+// gives.
+#include "cf_test_util.h"
 
-#include <stdlib.h>
-#include <string.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <iterator>
-#include <map>
-#include <string>
-#include <vector>
+#include <ctype.h>
 
 using namespace qvtest;
-
-namespace {
-
-typedef std::vector<uint8_t> Bytes;
-
-// A scratch directory of its own, removed with everything in it.
-struct TempDir {
-    std::string path;
-    TempDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "cf_file_XXXXXX").string();
-        std::vector<char> buf(pattern.begin(), pattern.end());
-        buf.push_back(0);
-        const char *made = mkdtemp(buf.data());
-        EXPECT_NE(made, nullptr);
-        path = made ? made : "";
-    }
-    ~TempDir()
-    {
-        if (!path.empty())
-            std::filesystem::remove_all(path);
-    }
-    std::string file(const std::string &name) const { return path + "/" + name; }
-};
-
-Bytes read_bytes(const std::string &path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
-void write_bytes(const std::string &path, const Bytes &b)
-{
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write((const char *)b.data(), (std::streamsize)b.size());
-}
-
-std::string read_text(const std::string &path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
-void write_text(const std::string &path, const std::string &text)
-{
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f << text;
-}
-
-// Builds a code file item by item, as the format tables describe it, and
-// remembers for every byte how it enters its page's checksum, so that a
-// test can change a byte and keep the checksum right.
-struct Enc {
-    enum { NOSUM = 0, UBYTE = 1, SBYTE = 2, WORD0 = 3 }; // WORD0 + j: byte j of a u32
-    Bytes b;
-    std::vector<uint8_t> cls;
-    std::vector<int> pg;
-    std::map<std::string, size_t> at;
-    size_t sumAt[3] = { 0, 0, 0 };
-    int page = 0;
-    uint32_t sum = 0;
-
-    void put(uint8_t x, uint8_t c)
-    {
-        b.push_back(x);
-        cls.push_back(c);
-        pg.push_back(page);
-    }
-    void raw32(uint32_t v)
-    {
-        for (int j = 0; j < 4; ++j)
-            put((uint8_t)(v >> (8 * j)), NOSUM);
-    }
-    void u32(uint32_t v)
-    {
-        for (int j = 0; j < 4; ++j)
-            put((uint8_t)(v >> (8 * j)), (uint8_t)(WORD0 + j));
-        sum += v;
-    }
-    void byte(uint8_t x)
-    {
-        put(x, UBYTE);
-        sum += x;
-    }
-    void name(const char *s)
-    {
-        for (; *s; ++s)
-            byte((uint8_t)~(uint8_t)*s);
-        byte(0);
-    }
-    void blob(const Bytes &v, uint32_t len)
-    {
-        u32(len);
-        for (uint8_t x : v) {
-            put(x, SBYTE);
-            sum += (uint32_t)(int32_t)(int8_t)x;
-        }
-    }
-    void blob(const Bytes &v) { blob(v, (uint32_t)v.size()); }
-    void header(int p, uint32_t count)
-    {
-        static const char *names[3] = { "_CODE_PAGE_", "_DATA_PAGE_", "_RETT_PAGE_" };
-        page = p;
-        at[std::string("page") + char('0' + p)] = b.size();
-        const char marker[16] = "ZaVODOZEDORIR";
-        for (char c : marker)
-            put((uint8_t)c, NOSUM);
-        for (int i = 0; i < 12; ++i)
-            put((uint8_t)names[p][i], NOSUM);
-        raw32(count);
-        sum = 0;
-    }
-    void checksum()
-    {
-        sumAt[page] = b.size();
-        at[std::string("sum") + char('0' + page)] = b.size();
-        raw32(sum);
-    }
-    void mark(const std::string &n) { at[n] = b.size(); }
-    // references
-    void ref(uint8_t kind, uint32_t v)
-    {
-        byte(kind);
-        u32(v);
-    }
-    void conv(const char *from, const char *to)
-    {
-        byte(11);
-        name(from);
-        name(to);
-    }
-    void origin(uint32_t off) { ref(10, off); }
-    void internal(uint32_t pos) { ref(0, pos); }
-    void op(const char *n)
-    {
-        byte(1);
-        name(n);
-    }
-    void info(uint32_t v)
-    {
-        blob({ (uint8_t)v, (uint8_t)(v >> 8), (uint8_t)(v >> 16), (uint8_t)(v >> 24) });
-    }
-    void block_value(uint32_t offset)
-    {
-        Bytes v(12, 0);
-        for (int j = 0; j < 4; ++j)
-            v[j] = (uint8_t)(offset >> (8 * j));
-        blob(v);
-    }
-    void int_value(uint32_t x) { blob({ (uint8_t)x, (uint8_t)(x >> 8), (uint8_t)(x >> 16), (uint8_t)(x >> 24) }); }
-    void str_value(const std::string &s)
-    {
-        Bytes v(s.begin(), s.end());
-        v.push_back(0);
-        blob(v);
-    }
-
-    // Sets byte i to x; with fix, the page's checksum follows the change.
-    void set(Bytes &file, size_t i, uint8_t x, bool fix) const
-    {
-        uint8_t old = file[i];
-        file[i] = x;
-        if (!fix || cls[i] == NOSUM)
-            return;
-        uint32_t delta = cls[i] == UBYTE   ? (uint32_t)x - old
-                         : cls[i] == SBYTE ? (uint32_t)((int32_t)(int8_t)x - (int32_t)(int8_t)old)
-                                           : ((uint32_t)x - old) << (8 * (cls[i] - WORD0));
-        size_t s = sumAt[pg[i]];
-        uint32_t v = file[s] | file[s + 1] << 8 | file[s + 2] << 16 | (uint32_t)file[s + 3] << 24;
-        v += delta;
-        for (int j = 0; j < 4; ++j)
-            file[s + j] = (uint8_t)(v >> (8 * j));
-    }
-    void set32(Bytes &file, size_t i, uint32_t v, bool fix) const
-    {
-        for (int j = 0; j < 4; ++j)
-            set(file, i + j, (uint8_t)(v >> (8 * j)), fix);
-    }
-};
-
-// The small program of the byte-exact fixture.
-const char small_program[] = "int a 7; int b; b = (a + 1); stdout \"b=\" b \"\\n\";";
-
-// The expected code file of small_program, written without a source base.
-// Code words (offset = word x 4):
-//   0 head -> 42 (the exit record's handler word)
-//   1 int_init_temps   info 0x00020000 (2 temporaries), result res 0
-//   5 int a 7          info 2, result -, params var 0, const 1 (int 7)
-//  11 int b            info 1, result -, param var 1
-//  16 a + 1            info 0x00020002 (infix), result res 0 (int), params var 0, const 2
-//  22 b = (a + 1)      info 0x00020002, result -, params var 1, res 0
-//  28 int_convert      info 2, result res 1 (str), params conversion, var 1
-//  34 stdout           info 3, result -, params const 3 ("b="), res 1, const 4 ("\n")
-//  41 int_delete_vars  info 0x00020002 (2 named, 2 temporaries), result res 0,
-//                      params var 1, var 0 (last declared first)
-//  47 end (the byte 255)        -> 48 words, code size 0xC0
-// The conversion int -> str is written under the first type whose list holds
-// that function: bool's list (bool, int and uint share one text conversion).
-Enc small_expected()
-{
-    const uint32_t none = 0xFFFFFFFFu;
-    Enc e;
-    e.header(0, 48 * 4);
-    e.mark("head");
-    e.ref(6, 42 * 4);
-    e.mark("recA"); // int_init_temps
-    e.origin(none);
-    e.mark("handlerA");
-    e.internal(3);
-    e.mark("infoA");
-    e.info(0x00020000);
-    e.ref(4, 0);
-    e.mark("recB"); // int a 7
-    e.mark("originB");
-    e.origin(none);
-    e.op("int");
-    e.info(2);
-    e.ref(9, 0);
-    e.mark("varB");
-    e.ref(3, 0);
-    e.mark("constB");
-    e.ref(5, 1);
-    e.origin(none); // int b
-    e.op("int");
-    e.info(1);
-    e.ref(9, 0);
-    e.ref(3, 1);
-    e.mark("recD"); // a + 1
-    e.origin(none);
-    e.mark("plus");
-    e.op("+");
-    e.info(0x00020002);
-    e.mark("resD");
-    e.ref(4, 0);
-    e.ref(3, 0);
-    e.ref(5, 2);
-    e.origin(none); // b = (a + 1)
-    e.op("=");
-    e.info(0x00020002);
-    e.ref(9, 0);
-    e.ref(3, 1);
-    e.ref(4, 0);
-    e.origin(none); // int_convert
-    e.internal(0);
-    e.info(2);
-    e.ref(4, 1);
-    e.mark("conv");
-    e.conv("bool", "str");
-    e.ref(3, 1);
-    e.origin(none); // stdout
-    e.op("stdout");
-    e.info(3);
-    e.ref(9, 0);
-    e.ref(5, 3);
-    e.ref(4, 1);
-    e.ref(5, 4);
-    e.origin(none); // int_delete_vars
-    e.internal(1);
-    e.info(0x00020002);
-    e.ref(4, 0);
-    e.ref(3, 1);
-    e.ref(3, 0);
-    e.byte(255);
-    e.checksum();
-
-    e.header(1, 5);
-    e.u32(0); // slot 0: the main block at offset 0
-    e.name("block");
-    e.mark("mainblock");
-    e.block_value(0);
-    e.mark("tag1");
-    e.u32(0); // slot 1: int 7
-    e.mark("type1");
-    e.name("int");
-    e.mark("int7");
-    e.int_value(7);
-    e.u32(0); // slot 2: int 1
-    e.name("int");
-    e.int_value(1);
-    e.u32(0); // slot 3: "b=" with its zero
-    e.name("str");
-    e.mark("str3");
-    e.str_value("b=");
-    e.u32(0); // slot 4: "\n"
-    e.name("str");
-    e.str_value("\n");
-    e.checksum();
-
-    e.header(2, 2);
-    e.mark("restype0");
-    e.name("int");
-    e.name("str");
-    e.checksum();
-    return e;
-}
-
-std::string fixture(const char *name) { return std::string(QV_FIXTURES) + "/" + name; }
-
-struct Loaded {
-    int ok = 0;
-    int err = 0;
-    int run = -1;
-    std::string out;
-};
-
-// Loads a code file into fresh pages and runs it when it loaded.
-Loaded load_run(const std::string &path, const char *source = nullptr)
-{
-    env_clear_values();
-    env_init_default();
-    Loaded l;
-    if_c_error = 0;
-    l.ok = cf_read(path.c_str(), source);
-    l.err = if_c_error;
-    captured().clear();
-    if (l.ok) {
-        l.run = run_program(0);
-        l.out = captured();
-    }
-    return l;
-}
-
-// Compiles text and writes its code file (no source base).
-void compile_save(const std::string &text, const std::string &path)
-{
-    Outcome o = compile_only(text);
-    ASSERT_EQ(o.compile, 0) << text;
-    ASSERT_EQ(cf_write(path.c_str(), nullptr), 1) << text;
-}
-
-// The code-page record whose handler is h, at its origin word, or 0.
-OPERHEADER *find_record(OP_HANDLER h)
-{
-    for (CODEWORD *w = AR_BEGIN(code_page, CODEWORD); w + 1 < AR_MARK(code_page, CODEWORD); ++w)
-        if ((OP_HANDLER)w[1] == h && w[0] != QV_ALLONES)
-            return (OPERHEADER *)w;
-    return nullptr;
-}
-
-bool contains(const Bytes &hay, const Bytes &needle)
-{
-    return std::search(hay.begin(), hay.end(), needle.begin(), needle.end()) != hay.end();
-}
-
-Bytes op_name_item(const char *name)
-{
-    Bytes b{ 1 };
-    for (; *name; ++name)
-        b.push_back((uint8_t)~(uint8_t)*name);
-    b.push_back(0);
-    return b;
-}
-
-class CfFileTest : public EngineTest {
-protected:
-    void TearDown() override
-    {
-        save_names = save_strings = cf_accept_unbound = 0;
-        vd_names_known = 0;
-        EngineTest::TearDown();
-    }
-};
-
-} // namespace
-
-// ---- the byte format --------------------------------------------------------
-
-class CfFileFormat : public CfFileTest {};
-
-TEST_F(CfFileFormat, SmallProgramIsByteExact)
-{
-    TempDir dir;
-    Bytes expected = small_expected().b;
-    compile_save(small_program, dir.file("small.qp"));
-    Bytes written = read_bytes(dir.file("small.qp"));
-    EXPECT_EQ(written, expected);
-    EXPECT_EQ(read_bytes(fixture("cf_small.qp")), expected);
-}
-
-TEST_F(CfFileFormat, FixtureLoadsAndRuns)
-{
-    Loaded l = load_run(fixture("cf_small.qp"));
-    ASSERT_EQ(l.ok, 1) << l.err;
-    EXPECT_EQ(l.err, 0);
-    EXPECT_EQ(l.run, 0);
-    EXPECT_EQ(l.out, "b=8\n");
-    EXPECT_EQ(cc_unbound, 0u);
-    EXPECT_EQ(vd_names_known, 0); // no ".vn" beside it
-    // Without a source, origins point at the operation's name, or at an
-    // empty text for internal records.
-    ASSERT_EQ(cf_read(fixture("cf_small.qp").c_str(), nullptr), 1);
-    OPERHEADER *out = find_record(op_find("stdout")->handler);
-    OPERHEADER *init = find_record(int_init_temps);
-    ASSERT_TRUE(out && init);
-    EXPECT_STREQ((const char *)out->origin, "stdout");
-    EXPECT_STREQ((const char *)init->origin, "");
-    EXPECT_EQ(code_offset(code_page->mark), 48u * 4);
-}
-
-TEST_F(CfFileFormat, SameBytesEveryTime)
-{
-    // Without a source base every origin is 0xFFFFFFFF, so writing again,
-    // after loading, and after running gives the same file.
-    TempDir dir;
-    const std::string prog = "int a[4]; int i; for i 0 3 1 { a[i] = i; }; stdout (str a[2]) \"\\n\";";
-    compile_save(prog, dir.file("a.qp"));
-    ASSERT_EQ(cf_write(dir.file("b.qp").c_str(), nullptr), 1);
-    ASSERT_EQ(run_program(0), 0);
-    ASSERT_EQ(cf_write(dir.file("c.qp").c_str(), nullptr), 1);
-    Loaded l = load_run(dir.file("a.qp"));
-    ASSERT_EQ(l.ok, 1);
-    EXPECT_EQ(l.out, "2\n");
-    ASSERT_EQ(cf_write(dir.file("d.qp").c_str(), nullptr), 1); // after the loaded run
-    ASSERT_EQ(cf_read(dir.file("a.qp").c_str(), nullptr), 1);
-    ASSERT_EQ(cf_write(dir.file("e.qp").c_str(), nullptr), 1); // loaded, not run
-    Bytes a = read_bytes(dir.file("a.qp"));
-    for (const char *n : { "b.qp", "c.qp", "d.qp", "e.qp" })
-        EXPECT_EQ(read_bytes(dir.file(n)), a) << n;
-}
-
-TEST_F(CfFileFormat, OriginsFollowTheSourceBase)
-{
-    TempDir dir;
-    std::string path = dir.file("o.qp");
-    Outcome o = compile_only(small_program);
-    ASSERT_EQ(o.compile, 0);
-    const char *src = program_source().c_str();
-    ASSERT_EQ(cf_write(path.c_str(), src), 1);
-    Bytes file = read_bytes(path);
-    Enc e = small_expected();
-    // Record B's origin is the offset of "int" (0); the stdout record's the
-    // offset of "stdout".
-    size_t b = e.at["originB"] + 1;
-    EXPECT_EQ(file[b] | file[b + 1] << 8 | file[b + 2] << 16 | file[b + 3] << 24, 0);
-    EXPECT_FALSE(contains(file, Bytes{ 10, 0xFF, 0xFF, 0xFF, 0xFF }));
-
-    // Loading with the same text gives origins inside it.
-    std::string copy = program_source(); // a text at another address
-    env_clear_values();
-    env_init_default();
-    ASSERT_EQ(cf_read(path.c_str(), copy.c_str()), 1);
-    OPERHEADER *out = find_record(op_find("stdout")->handler);
-    ASSERT_NE(out, nullptr);
-    EXPECT_EQ((const char *)out->origin, copy.c_str() + copy.find("stdout"));
-
-    // A text shorter than an origin offset is not the program's source.
-    std::string shorter = "int a 7;\x1A";
-    env_clear_values();
-    env_init_default();
-    EXPECT_EQ(cf_read(path.c_str(), shorter.c_str()), 0);
-    EXPECT_EQ(if_c_error, E_BADRECORD);
-}
 
 // ---- damaged files ------------------------------------------------------------
 
@@ -497,6 +34,7 @@ protected:
         }
         EXPECT_EQ(AR_TOP(const_page, VARDESC), AR_BEGIN(const_page, VARDESC)) << what;
         EXPECT_EQ(code_page->mark, code_page->begin) << what;
+        EXPECT_TRUE(nothing_loaded()) << what;
         captured().clear();
         EXPECT_EQ(run_program(0), 0) << what;
         EXPECT_EQ(captured(), "") << what;
@@ -706,6 +244,13 @@ Mini hello()
     return m;
 }
 
+// Declares variable 0 as a str array sized by constant 2 (a uint), in a
+// record after every other one: indexes of earlier words stay.
+void declare_str_array(Mini &m)
+{
+    m.recs.push_back(Rec{ -1, "str", 3, { NUL, ALL, cst(2), var(0) } });
+}
+
 } // namespace
 
 TEST_F(CfFileCorrupt, RecordsAndReferences)
@@ -775,8 +320,9 @@ TEST_F(CfFileCorrupt, RecordsAndReferences)
         { "unbound parameter", [](Mini &m) { m.recs[0].refs[1] = NUL; }, E_BADPARAM },
         { "result without a type",
           [](Mini &m) {
+              m.slots.push_back(typed_slot("int", 2));
               m.results.push_back("");
-              m.recs.insert(m.recs.begin(), Rec{ -1, "+", 2, { res(0), cst(1), cst(1) } });
+              m.recs.insert(m.recs.begin(), Rec{ -1, "+", 2, { res(0), cst(2), cst(2) } });
           }, E_BADPARAM },
         // Conversions: a function named by two types of this process.
         { "conversion",
@@ -813,12 +359,14 @@ TEST_F(CfFileCorrupt, RecordsAndReferences)
               m.slots.push_back(typed_slot("uint", 0));
               m.recs.insert(m.recs.begin(), Rec{ 2, nullptr, 0x00010002, { code(15), var(0), cst(2) } });
               m.recs.back().refs[1] = NUL;
+              declare_str_array(m);
           }, 0, nullptr },
         { "indexing, consumer written as a code address",
           [](Mini &m) {
               m.slots.push_back(typed_slot("uint", 0));
               m.recs.insert(m.recs.begin(), Rec{ 2, nullptr, 0x00010002, { code(15), var(0), cst(2) } });
               m.recs.back().refs[1] = code(9);
+              declare_str_array(m);
           }, 0, nullptr },
         { "indexing into a word written as a slot",
           [](Mini &m) {
@@ -874,8 +422,8 @@ TEST_F(CfFileCorrupt, AnyChangedByteIsHandled)
     // Every byte of the small program's file changed in four ways, with
     // the checksum kept right: the reader loads the file or refuses it with
     // one of its error numbers, and never reads or writes out of bounds
-    // (the sanitizers watch).  Programs that load are not run: the format
-    // carries no variable types, so it cannot prove operands well typed.
+    // (the sanitizers watch).  A file that loads runs without fault: the
+    // verifier holds every record to the compilers' rules.
     Enc e = small_expected();
     TempDir dir;
     std::string path = dir.file("m.qp");
@@ -894,11 +442,13 @@ TEST_F(CfFileCorrupt, AnyChangedByteIsHandled)
             if (cf_read(path.c_str(), nullptr)) {
                 ++loaded;
                 EXPECT_EQ(if_c_error, 0);
+                int run = run_big_stack();
+                EXPECT_TRUE(run >= 0 && run <= E_FILEREAD) << "byte " << i << " run " << run;
             } else {
                 ++refused;
                 EXPECT_NE(std::find(known.begin(), known.end(), if_c_error), known.end())
                     << "byte " << i << " error " << if_c_error;
-                EXPECT_EQ(AR_TOP(const_page, VARDESC), AR_BEGIN(const_page, VARDESC));
+                EXPECT_TRUE(nothing_loaded()) << "byte " << i;
             }
         }
     }
@@ -1010,207 +560,204 @@ TEST_F(CfFileRoundTrip, UnboundPositions)
     EXPECT_EQ(out->params[0], nullptr);
 }
 
-// ---- the writer's refusals -----------------------------------------------------------
+namespace {
 
-class CfFileWrite : public CfFileTest {};
+// A variable slot as a program finds it before it runs.
+struct SlotState {
+    const TYPEDESC *type;
+    uint8_t flags;
+    uintptr_t value;
+    bool operator==(const SlotState &o) const
+    {
+        return type == o.type && flags == o.flags && value == o.value;
+    }
+};
 
-static int op_unknown(VARDESC *, VARDESC **, uintptr_t) { return 1; }
-
-TEST_F(CfFileWrite, RefusesWhatNoReaderCouldRebuild)
+std::ostream &operator<<(std::ostream &os, const SlotState &s)
 {
-    TempDir dir;
-    std::string path = dir.file("w.qp");
-    // A record whose handler is in no table.
-    CodeBuilder cb;
-    CODEWORD *blk = cb.begin();
-    cb.rec(op_unknown, nullptr, {});
-    cb.end();
-    AR_BEGIN(const_page, VARDESC)->value.p = blk;
-    AR_BEGIN(const_page, VARDESC)->flags = VF_BLOCK | VF_CONST;
-    EXPECT_EQ(cf_write(path.c_str(), nullptr), 0);
-    EXPECT_FALSE(std::filesystem::exists(path));
-
-    // A type name holding the byte 0xFF would read back cut short.
-    compile_only("int a 1;");
-    const char *saved = TY(TY_INT)->name;
-    TY(TY_INT)->name = "in\xFF";
-    EXPECT_EQ(cf_write(path.c_str(), nullptr), 0);
-    TY(TY_INT)->name = saved;
-    EXPECT_FALSE(std::filesystem::exists(path));
-    EXPECT_EQ(cf_write(path.c_str(), nullptr), 1);
-
-    // A directory cannot be written.
-    EXPECT_EQ(cf_write(dir.path.c_str(), nullptr), 0);
+    return os << (s.type ? s.type->name : "(none)") << " flags " << (unsigned)s.flags << " value "
+              << s.value;
 }
 
-// ---- side files ------------------------------------------------------------------------
-
-class CfFileSide : public CfFileTest {};
-
-TEST_F(CfFileSide, NamesLookAtTheFileNameOnly)
+// The variable slots up to the page's mark, and the mark.
+std::vector<SlotState> var_slots()
 {
-    struct Case {
-        const char *code, *ext, *want; // want 0: no side file
+    std::vector<SlotState> slots;
+    for (VARDESC *v = AR_BEGIN(var_page, VARDESC); v < AR_MARK(var_page, VARDESC); ++v)
+        slots.push_back(SlotState{ v->type, v->flags, v->value.w });
+    return slots;
+}
+
+// Compiles and runs text; the variable slots as compiling left them.
+Outcome compiled_run(const std::string &text, std::vector<SlotState> *slots)
+{
+    Outcome o = compile_only(text);
+    if (o.compile)
+        return o;
+    *slots = var_slots();
+    captured().clear();
+    o.run = run_program(0);
+    o.out = captured();
+    return o;
+}
+
+// Loads a code file, as load_run, and gives the variable slots as loading
+// left them.
+Loaded loaded_run(const std::string &path, std::vector<SlotState> *slots)
+{
+    env_clear_values();
+    env_init_default();
+    Loaded l;
+    if_c_error = 0;
+    l.ok = cf_read(path.c_str(), nullptr);
+    l.err = if_c_error;
+    *slots = var_slots();
+    captured().clear();
+    if (l.ok) {
+        l.run = run_program(0);
+        l.out = captured();
+    }
+    return l;
+}
+
+// Saves text, loads it, and expects what compiling it gives: the same
+// variable slots before the run, the same output and run result.
+void expect_loaded_as_compiled(const std::string &what, const std::string &text,
+                               const std::string &path,
+                               const std::function<void()> &before = nullptr)
+{
+    SCOPED_TRACE(what);
+    std::vector<SlotState> compiled, loaded;
+    Outcome ref = compiled_run(text, &compiled);
+    ASSERT_EQ(ref.compile, 0);
+    compile_save(text, path);
+    if (before)
+        before();
+    Loaded l = loaded_run(path, &loaded);
+    ASSERT_EQ(l.ok, 1) << l.err;
+    EXPECT_EQ(loaded, compiled);
+    EXPECT_EQ(l.run, ref.run);
+    EXPECT_EQ(l.out, ref.out);
+}
+
+// A program that runs end to end: a name (letters, digits and '_') and
+// its text.
+struct Program {
+    std::string name, text;
+};
+
+void PrintTo(const Program &p, std::ostream *os) { *os << p.name; }
+
+// The sources of the engine fixtures, the examples and the benchmarks, and
+// the programs the qvtsti tests save as code.
+std::vector<Program> end_to_end_programs()
+{
+    const std::string root = std::string(QV_FIXTURES) + "/../../..";
+    std::vector<Program> programs;
+    const std::pair<const char *, std::string> dirs[] = {
+        { "fixtures", QV_FIXTURES }, { "examples", root + "/examples" }, { "bench", root + "/bench" }
     };
-    const std::vector<Case> cases = {
-        { "prog.qp", ".vn", "prog.vn" },
-        { "dir/prog.qp", ".st", "dir/prog.st" },
-        { "x.qpdata/prog.qp", ".vn", "x.qpdata/prog.vn" },
-        { "x.qpdata/prog", ".vn", nullptr },
-        { "a.qp.qp", ".fn", "a.fn.qp" },
-        { "prog.qv", ".vn", nullptr },
-    };
-    for (const Case &c : cases) {
-        char out[64];
-        int ok = cf_side_name(c.code, c.ext, out, sizeof out);
-        EXPECT_EQ(ok, c.want ? 1 : 0) << c.code;
-        if (c.want && ok) {
-            EXPECT_STREQ(out, c.want) << c.code;
+    for (const auto &dir : dirs) {
+        std::vector<std::filesystem::path> files;
+        for (const auto &entry : std::filesystem::directory_iterator(dir.second))
+            if (entry.path().extension() == ".qv")
+                files.push_back(entry.path());
+        std::sort(files.begin(), files.end());
+        for (const auto &f : files) {
+            std::string name = std::string(dir.first) + "_" + f.stem().string();
+            for (char &c : name)
+                if (!isalnum((unsigned char)c))
+                    c = '_';
+            programs.push_back({ name, read_text(f.string()) });
         }
     }
-    char tiny[4];
-    EXPECT_EQ(cf_side_name("prog.qp", ".vn", tiny, sizeof tiny), 0);
+    programs.push_back({ "qvtsti_saved_with_side_files", "str s \"saved\"; puts s (2 + 3);" });
+    programs.push_back({ "qvtsti_run_time_error", "int x;\nputs 1;\nx = (1 / 0);\n" });
+    programs.push_back({ "qvtsti_one_statement", "puts 1;" });
+    return programs;
 }
 
-TEST_F(CfFileSide, WrittenAndReadBack)
+} // namespace
+
+TEST_F(CfFileRoundTrip, LoadedVariablesAreAsCompiled)
 {
+    // Variables used by a block before their declaration runs: compiled,
+    // they have their type and are empty; loaded, they had no type (a crash
+    // converting "b" to str; error 32 for "b ++"), or the type the previous
+    // program gave the slot.
+    const std::vector<std::pair<const char *, const char *>> programs = {
+        { "read before its declaration runs", "int a 1; exec { puts a b; }; int b 2;" },
+        { "changed before its declaration runs", "exec { b ++; }; int b 2; puts b;" },
+        { "an array and a block before their declarations",
+          "exec { puts (sizeof-1 v); exec k; }; int v[4]; block k { puts 5; };" },
+        { "slots of every type", "str s \"t\"; bool b; uint u[2]; float f 0.5; block k {}; int i;"
+                                 "exec k; puts s b u[1] f i;" },
+    };
+    // The slots are left typed by another program first (str and float
+    // where these have other types), as in the runner and the IDE.
+    const char *other = "str x \"p\"; str y \"q\"; float z 1; str w[3]; puts x y z;";
     TempDir dir;
-    std::filesystem::create_directory(dir.file("x.qpdata"));
-    std::string path = dir.file("x.qpdata/prog.qp");
-    save_names = save_strings = 1;
-    compile_save("int alpha 1; str beta \"two\\nlines\"; stdout beta \"|\";", path);
-    EXPECT_EQ(read_text(dir.file("x.qpdata/prog.vn")), "alpha\nbeta\n");
-    EXPECT_EQ(read_text(dir.file("x.qpdata/prog.st")), "two\\nlines\n|\n");
-    EXPECT_FALSE(std::filesystem::exists(dir.file("x.vndata")));
-
-    // A hand-edited ".st" replaces the texts; an escaped line feed comes
-    // back as one.
-    write_text(dir.file("x.qpdata/prog.st"), "new\\ntext\r\n");
-    Loaded l = load_run(path);
-    ASSERT_EQ(l.ok, 1);
-    EXPECT_EQ(l.out, "new\ntext|");
-    EXPECT_EQ(vd_names_known, 1);
-    EXPECT_STREQ(AR_AT(name_page, VARNAME, 1)->text, "beta");
-
-    // Without side files the names are generated.
-    std::filesystem::remove(dir.file("x.qpdata/prog.vn"));
-    std::filesystem::remove(dir.file("x.qpdata/prog.st"));
-    l = load_run(path);
-    ASSERT_EQ(l.ok, 1);
-    EXPECT_EQ(l.out, "two\nlines|");
-    EXPECT_EQ(vd_names_known, 0);
-    EXPECT_STREQ(vd_name(AR_AT(var_page, VARDESC, 1)), "var_1");
+    for (const auto &p : programs) {
+        expect_loaded_as_compiled(p.first, p.second, dir.file("v.qp"));
+        expect_loaded_as_compiled(std::string(p.first) + ", after another program", p.second,
+                                  dir.file("v.qp"), [other] { compile_run(other); });
+        expect_loaded_as_compiled(std::string(p.first) + ", after another code file", p.second,
+                                  dir.file("v.qp"), [&dir, other] {
+                                      compile_save(other, dir.file("o.qp"));
+                                      load_run(dir.file("o.qp"));
+                                  });
+    }
+    // Loaded twice, run twice in one process: the same each time.
+    compile_save(programs[0].second, dir.file("twice.qp"));
+    EXPECT_EQ(load_run(dir.file("twice.qp")).out, "1 0 \n");
+    EXPECT_EQ(load_run(dir.file("twice.qp")).out, "1 0 \n");
 }
 
-TEST_F(CfFileSide, LongStLineIsWholeBothWays)
-{
-    // 256 bytes that each escape to three characters: one 768-character line.
-    TempDir dir;
-    std::string path = dir.file("s.st");
-    VARDESC *a = make_value(TY_STR);
-    VARDESC *b = make_value(TY_STR, "short");
-    std::string big(256, '\x1F');
-    STRDESC in;
-    st_ctoif(big.c_str(), &in);
-    st_dup((STRDESC *)a->value.p, &in);
-    ASSERT_EQ(cf_write_strings(path.c_str()), 1);
-    std::string file = read_text(path);
-    size_t nl = file.find('\n');
-    ASSERT_NE(nl, std::string::npos);
-    EXPECT_EQ(nl, 768u);
-    EXPECT_EQ(file.substr(nl + 1), "short\n");
+class CfEndToEnd : public CfFileTest, public ::testing::WithParamInterface<Program> {};
 
-    st_ctoif("", &in);
-    st_dup((STRDESC *)a->value.p, &in);
-    st_dup((STRDESC *)b->value.p, &in);
-    ASSERT_EQ(cf_read_strings(path.c_str()), 1);
-    STRDESC *s = (STRDESC *)a->value.p;
-    EXPECT_EQ(std::string(s->begin, s->end), big);
-    EXPECT_EQ(text(b), "short");
+TEST_P(CfEndToEnd, RunsAsCompiled)
+{
+    TempDir dir;
+    expect_loaded_as_compiled(GetParam().name, GetParam().text, dir.file("e.qp"));
 }
 
-TEST_F(CfFileSide, LongLinesAreCutNotSplit)
-{
-    TempDir dir;
-    std::string vn = dir.file("p.vn");
-    write_text(vn, std::string(40, 'n') + "\nsecond\n");
-    ASSERT_EQ(cf_read_varnames(vn.c_str()), 1);
-    EXPECT_EQ(std::string(AR_AT(name_page, VARNAME, 0)->text), std::string(33, 'n'));
-    EXPECT_STREQ(AR_AT(name_page, VARNAME, 1)->text, "second");
-    EXPECT_EQ(vd_names_known, 1);
-    EXPECT_EQ(cf_read_varnames(dir.file("none.vn").c_str()), 0);
-    EXPECT_EQ(vd_names_known, 0);
+INSTANTIATE_TEST_SUITE_P(Programs, CfEndToEnd, ::testing::ValuesIn(end_to_end_programs()),
+                         [](const ::testing::TestParamInfo<Program> &p) { return p.param.name; });
 
-    // A hand-made ".st" line longer than a str value: cut at 256.
-    std::string st = dir.file("p.st");
-    write_text(st, std::string(300, 'q') + "\n");
-    VARDESC *v = make_value(TY_STR, "old");
-    ASSERT_EQ(cf_read_strings(st.c_str()), 1);
-    EXPECT_EQ(text(v), std::string(256, 'q'));
+TEST_F(CfFileRoundTrip, EndToEndProgramsComeFromEveryFolder)
+{
+    for (const char *folder : { "fixtures_", "examples_", "bench_" }) {
+        std::vector<Program> all = end_to_end_programs();
+        EXPECT_TRUE(std::any_of(all.begin(), all.end(),
+                                [folder](const Program &p) { return p.name.rfind(folder, 0) == 0; }))
+            << folder;
+    }
 }
 
-TEST_F(CfFileSide, OperationNamesFile)
+// The dorvane extension loaded, as qvtsti loads it from its qvext folder.
+class CfDorvane : public CfFileTest {
+protected:
+    void SetUp() override
+    {
+        env_release(1);
+        ext_free_tables();
+        ext_set_dir(QV_DORVANE_TEST_DIR);
+        CfFileTest::SetUp();
+        ASSERT_NE(ty_find("dorvane"), nullptr);
+    }
+    void TearDown() override
+    {
+        CfFileTest::TearDown();
+        ext_set_dir(nullptr);
+    }
+};
+
+TEST_F(CfDorvane, ProgramsOfAnExtensionTypeRunAsCompiled)
 {
     TempDir dir;
-    std::string fn = dir.file("ops.fn");
-    ASSERT_EQ(op_ndesc(op_find("word")), 2u);
-    ASSERT_EQ(op_ndesc(op_find("insubs")), 3u);
-    std::string longAlias(300, 'L');
-    write_text(fn,
-               "` operation names\n"
-               "no such operation\n"
-               "word\r\n"
-               "`\n"                 // no alias
-               "text\n"
-               "the text to search\n"
-               "`\n"                 // name left unset
-               "which word\n"
-               "#Word number n\n"
-               "#of a text\n"
-               "----\n"              // separator
-               "insubs\n"
-               "ins\n"
-               "what\n"
-               "\n"                  // ends the descriptors early
-               "#Finds a text\n"
-               "puts\n"              // the separator: this entry is lost
-               "putsalias\n"
-               "\n"
-               "fileputs\n" +
-                   longAlias + "\n"
-                   "file name\n");
-    EXPECT_EQ(cf_read_names(fn.c_str()), 0);
-
-    OPERDESC *word = op_find("word");
-    EXPECT_EQ(word->alias, nullptr);
-    EXPECT_STREQ(word->params[0].name, "text");
-    EXPECT_STREQ(word->params[0].descr, "the text to search");
-    EXPECT_EQ(word->params[1].name, nullptr);
-    EXPECT_STREQ(word->params[1].descr, "which word");
-    EXPECT_STREQ(word->help, "Word number n\nof a text");
-
-    OPERDESC *insubs = op_find("insubs");
-    EXPECT_STREQ(insubs->alias, "ins");
-    EXPECT_EQ(op_find("ins"), insubs);
-    EXPECT_STREQ(insubs->params[0].name, "what");
-    EXPECT_EQ(insubs->params[0].descr, nullptr);
-    EXPECT_STREQ(insubs->help, "Finds a text");
-
-    EXPECT_EQ(op_find("puts")->alias, nullptr);
-    OPERDESC *fileputs = op_find("fileputs");
-    ASSERT_NE(fileputs->alias, nullptr);
-    EXPECT_EQ(std::string(fileputs->alias), std::string(256, 'L'));
-    EXPECT_STREQ(fileputs->params[0].name, "file name");
-
-    EXPECT_EQ(cf_read_names(dir.file("missing.fn").c_str()), 1);
-}
-
-TEST_F(CfFileSide, NamesFileBesideTheCodeFile)
-{
-    TempDir dir;
-    compile_save("stdout \"x\";", dir.file("p.qp"));
-    write_text(dir.file("p.fn"), "stdout\nprint\n");
-    Loaded l = load_run(dir.file("p.qp"));
-    ASSERT_EQ(l.ok, 1);
-    EXPECT_STREQ(op_find("stdout")->alias, "print");
+    expect_loaded_as_compiled(
+        "qvtsti: dorvane",
+        "int n -7; int m 42; dorvane a; dorvane b (dorvane n); dorvane c 1; a = (dorvane m);\n"
+        "puts a b c (a == c);",
+        dir.file("d.qp"));
 }
