@@ -1,0 +1,48 @@
+/*
+ * textcodec.h - single-byte texts of the system to and from QString.
+ *
+ * The engine's texts, Qv strings and the texts of segment records (display
+ * names, row captions) are single-byte text, not UTF-8, and must never go
+ * through tr(), which decodes UTF-8.  Two codecs serve them:
+ *
+ *   - the process-wide codec (toText/toBytes): Windows-1251 until
+ *     setCodecName replaces it for the whole process (the IDE's CharSet
+ *     setting does); a name that names no codec gives Latin-1, so every
+ *     byte still decodes to one character.  The console decodes what the
+ *     IDE's programs print with this same codec.
+ *   - recordText: segment records are written in Windows-1251 whatever the
+ *     process-wide codec is.
+ *
+ * The codec objects belong to Qt's registry and live as long as the
+ * process, so the current one is an atomic pointer: the interpreter's
+ * thread may convert while the GUI thread replaces it.
+ */
+#ifndef QV_TEXTCODEC_H
+#define QV_TEXTCODEC_H
+
+#include <QByteArray>
+#include <QString>
+
+namespace qvcodec {
+
+/* Bytes to text through the process-wide codec; a null pointer gives "". */
+QString toText(const char *bytes);
+QString toText(const QByteArray &bytes);
+
+/* Text to bytes through the process-wide codec; characters the codec
+ * cannot encode become its replacement byte. */
+QByteArray toBytes(const QString &text);
+
+/* Replaces the process-wide codec by the one named.  Returns false when
+ * the name names no codec; the codec is then Latin-1. */
+bool setCodecName(const QByteArray &name);
+
+/* The name of the process-wide codec, as Qt spells it. */
+QByteArray codecName();
+
+/* A segment record's text (Windows-1251); a null pointer gives "". */
+QString recordText(const char *bytes);
+
+} // namespace qvcodec
+
+#endif

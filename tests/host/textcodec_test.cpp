@@ -1,0 +1,96 @@
+// The single-byte text helpers: Windows-1251 by default, one codec for the
+// whole process that can be replaced by name, Latin-1 for a name that names
+// no codec, and record texts in Windows-1251 whatever the process uses.
+#include <QByteArray>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include "textcodec.h"
+
+namespace {
+
+class TextCodecTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { qvcodec::setCodecName("windows-1251"); }
+};
+
+struct Sample {
+    const char *name;
+    const char *bytes;
+    QString text;
+};
+
+// Windows-1251 bytes of texts the system's records hold.
+const Sample windows1251[] = {
+    {"core display name", "\xDF\xE4\xF0\xEE", QStringLiteral("Ядро")},
+    {"console display name", "\xCA\xEE\xED\xF1\xEE\xEB\xFC \xC2\xC5\xCB\xD2",
+     QStringLiteral("Консоль ВЕЛТ")},
+    {"yo and no-break", "\xA8\xB8\xA0", QStringLiteral("Ёё\u00A0")},
+    {"ascii", "quorlcore", QStringLiteral("quorlcore")},
+    {"empty", "", QString()},
+};
+
+} // namespace
+
+TEST_F(TextCodecTest, DefaultIsWindows1251BothWays)
+{
+    EXPECT_EQ(qvcodec::codecName(), QByteArray("windows-1251"));
+    for (const Sample &s : windows1251) {
+        SCOPED_TRACE(s.name);
+        EXPECT_EQ(qvcodec::toText(s.bytes), s.text);
+        EXPECT_EQ(qvcodec::toText(QByteArray(s.bytes)), s.text);
+        EXPECT_EQ(qvcodec::toBytes(s.text), QByteArray(s.bytes));
+        EXPECT_EQ(qvcodec::recordText(s.bytes), s.text);
+    }
+}
+
+TEST_F(TextCodecTest, NullBytesGiveAnEmptyText)
+{
+    EXPECT_TRUE(qvcodec::toText(static_cast<const char *>(nullptr)).isEmpty());
+    EXPECT_TRUE(qvcodec::recordText(nullptr).isEmpty());
+}
+
+TEST_F(TextCodecTest, TextOutsideTheCodecBecomesItsReplacementByte)
+{
+    EXPECT_EQ(qvcodec::toBytes(QStringLiteral("a\u4E2Dz")), QByteArray("a?z"));
+}
+
+TEST_F(TextCodecTest, ReplacingTheCodecByName)
+{
+    struct Case {
+        const char *name;
+        bool known;
+        QByteArray codec;   // what codecName reports afterwards
+        QString textOfDF;   // what the byte 0xDF reads as
+    };
+    const Case cases[] = {
+        {"KOI8-R", true, "KOI8-R", QStringLiteral("ъ")},
+        {"no-such-codec", false, "ISO-8859-1", QStringLiteral("\u00DF")},
+        {"", false, "ISO-8859-1", QStringLiteral("\u00DF")},
+        {"windows-1251", true, "windows-1251", QStringLiteral("Я")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(qvcodec::setCodecName(c.name), c.known);
+        EXPECT_EQ(qvcodec::codecName(), c.codec);
+        EXPECT_EQ(qvcodec::toText("\xDF"), c.textOfDF);
+        EXPECT_EQ(qvcodec::toBytes(c.textOfDF), QByteArray("\xDF"));
+        // Records stay Windows-1251 whatever the process-wide codec is.
+        EXPECT_EQ(qvcodec::recordText("\xDF\xE4\xF0\xEE"), QStringLiteral("Ядро"));
+    }
+}
+
+TEST_F(TextCodecTest, Latin1KeepsEveryByte)
+{
+    ASSERT_FALSE(qvcodec::setCodecName("no-such-codec"));
+    QByteArray all;
+    for (int b = 1; b < 256; ++b)
+        all.append(char(b));
+    const QString text = qvcodec::toText(all);
+    ASSERT_EQ(text.size(), 255);
+    for (int i = 0; i < text.size(); ++i)
+        EXPECT_EQ(text[i].unicode(), i + 1);
+    EXPECT_EQ(qvcodec::toBytes(text), all);
+}
