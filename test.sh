@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the tests with AddressSanitizer and
 # UndefinedBehaviorSanitizer into build-test/ and runs every test through
-# CTest.  Any failure or sanitizer report makes the exit status non-zero.
+# CTest, then runs the fuzz step (tests/fuzz/run_fuzz.sh: libFuzzer
+# targets built with clang into build-fuzz/, run over their seeds and for a
+# fixed number of inputs).  Any failure, crash or sanitizer report makes
+# the exit status non-zero.
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/deps.sh
@@ -13,3 +16,4 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc 2>/dev/null || echo 2)
 ctest --test-dir build-test --output-on-failure -j "$jobs"
+tests/fuzz/run_fuzz.sh
