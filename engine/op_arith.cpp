@@ -17,6 +17,7 @@
 #include <time.h>
 
 #include "op_groups.h"
+#include "run.h"
 #include "qv_errors.h"
 #include "st_string.h"
 #include "ty_builtin.h"
@@ -39,21 +40,21 @@ void qv_srand(unsigned seed) { rand_next = seed; }
 
 enum { K_INT, K_UINT, K_FLOAT, K_OTHER };
 
-/* Which arithmetic a type selects. */
-static int kind_of(const TYPEDESC *t)
+/* Which arithmetic a type selects: one subtraction from the type
+ * table's start, then constants. */
+static inline int kind_of(const TYPEDESC *t)
 {
-    if (t == TY(TY_INT))
-        return K_INT;
-    if (t == TY(TY_UINT))
-        return K_UINT;
-    if (t == TY(TY_FLOAT))
-        return K_FLOAT;
+    switch (run_type_off(t)) {
+    case RUN_TY_OFF(TY_INT): return K_INT;
+    case RUN_TY_OFF(TY_UINT): return K_UINT;
+    case RUN_TY_OFF(TY_FLOAT): return K_FLOAT;
+    }
     return K_OTHER;
 }
 
 /* The arithmetic of a same-type call: the result's type, or the first
  * parameter's when the value is not used. */
-static int call_kind(VARDESC *result, VARDESC **params)
+static inline int call_kind(VARDESC *result, VARDESC **params)
 {
     return kind_of(result ? result->type : params[0]->type);
 }
@@ -84,21 +85,29 @@ static int32_t imul(int32_t a, int32_t b) { return (int32_t)((uint32_t)a * (uint
 
 /* ---- + - * / % ------------------------------------------------------------ */
 
-static int op_add(VARDESC *result, VARDESC **params, uintptr_t info)
+int op_add(VARDESC *result, VARDESC **params, uintptr_t info)
 {
     uint32_t n = info_count(info);
     switch (call_kind(result, params)) {
     case K_INT:
     case K_UINT: {
         uint32_t s = 0;
-        for (uint32_t i = 0; i < n; ++i)
-            s += vw_u(params[i]);
+        if (n == 2) /* the usual form, without the loop */
+            s = vw_u(params[0]) + vw_u(params[1]);
+        else
+            for (uint32_t i = 0; i < n; ++i)
+                s += vw_u(params[i]);
         if (result)
             vw_set_u(result, s);
         return 1;
     }
     case K_FLOAT: {
+        /* The sum starts from +0.0 (so -0.0 + -0.0 gives +0.0). */
         double s = 0;
+        if (n == 2) { /* the usual form, without the loop */
+            s = (s + (double)vw_f(params[0])) + (double)vw_f(params[1]);
+            n = 0;
+        }
         for (uint32_t i = 0; i < n; ++i)
             s += (double)vw_f(params[i]);
         if (result)
@@ -109,7 +118,7 @@ static int op_add(VARDESC *result, VARDESC **params, uintptr_t info)
     return fail(E_BADTYPE);
 }
 
-static int op_sub(VARDESC *result, VARDESC **params, uintptr_t info)
+int op_sub(VARDESC *result, VARDESC **params, uintptr_t info)
 {
     uint32_t n = info_count(info);
     int k = call_kind(result, params);
@@ -143,7 +152,7 @@ static int op_sub(VARDESC *result, VARDESC **params, uintptr_t info)
     return 1;
 }
 
-static int op_mul(VARDESC *result, VARDESC **params, uintptr_t info)
+int op_mul(VARDESC *result, VARDESC **params, uintptr_t info)
 {
     uint32_t n = info_count(info);
     switch (call_kind(result, params)) {
@@ -224,7 +233,10 @@ static int op_mod(VARDESC *result, VARDESC **params, uintptr_t)
 enum { C_ADD, C_SUB, C_MUL, C_DIV, C_OR, C_AND, C_ANDNOT, C_XOR, C_SHL, C_SHR };
 
 /* a op b on int or uint words; false for a zero divisor. */
-static int int_apply(int code, int k, uint32_t a, uint32_t b, uint32_t *out)
+/* Inlined into each operation, so the code is a constant there. */
+#define ARITH_INLINE static inline __attribute__((always_inline))
+
+ARITH_INLINE int int_apply(int code, int k, uint32_t a, uint32_t b, uint32_t *out)
 {
     switch (code) {
     case C_ADD: *out = a + b; return 1;
@@ -246,7 +258,7 @@ static int int_apply(int code, int k, uint32_t a, uint32_t b, uint32_t *out)
 }
 
 /* A binary bit operation into the result, on int or uint. */
-static int bit_binary(VARDESC *result, VARDESC **params, int code)
+ARITH_INLINE int bit_binary(VARDESC *result, VARDESC **params, int code)
 {
     int k = call_kind(result, params);
     if (k != K_INT && k != K_UINT)
@@ -260,7 +272,7 @@ static int bit_binary(VARDESC *result, VARDESC **params, int code)
 
 /* variable op= b in the variable's own type; the new value to the result.
  * Only the arithmetic codes accept float. */
-static int compound(VARDESC *result, VARDESC **params, int code)
+ARITH_INLINE int compound(VARDESC *result, VARDESC **params, int code)
 {
     VARDESC *var = params[0];
     int k = kind_of(var->type);
@@ -296,8 +308,15 @@ static int compound(VARDESC *result, VARDESC **params, int code)
     { \
         return compound(result, params, code); \
     }
-COMPOUND_OP(op_add_assign, C_ADD)
-COMPOUND_OP(op_sub_assign, C_SUB)
+/* += and -= are also run in place by decoded loop bodies (run.h). */
+int op_add_assign(VARDESC *result, VARDESC **params, uintptr_t)
+{
+    return compound(result, params, C_ADD);
+}
+int op_sub_assign(VARDESC *result, VARDESC **params, uintptr_t)
+{
+    return compound(result, params, C_SUB);
+}
 COMPOUND_OP(op_mul_assign, C_MUL)
 COMPOUND_OP(op_div_assign, C_DIV)
 COMPOUND_OP(op_or_assign, C_OR)
@@ -320,7 +339,7 @@ BIT_OP(op_shr, C_SHR)
 
 /* ++ and --: the extra half of the info word is non-zero when the call is
  * written in infix form (x ++), which gives the value before the change. */
-static int step(VARDESC *result, VARDESC **params, uintptr_t info, int delta)
+ARITH_INLINE int step(VARDESC *result, VARDESC **params, uintptr_t info, int delta)
 {
     VARDESC *var = params[0];
     uintptr_t old = var->value.w;
@@ -497,74 +516,59 @@ static int op_seed(VARDESC *, VARDESC **, uintptr_t)
 
 /* ---- the table ------------------------------------------------------------------ */
 
+/* Written with OPER and PARAM (op_groups.h); the flags are the OF_* and
+ * PF_* names of qv_types.h. */
+
 static const char *alts_iuf[] = { "int", "uint", "float" };
 static const char *alts_iu[] = { "int", "uint" };
 
-static PARDESC p_iuf_any[] = {
-    { TYNAMES(alts_iuf), PF_ALTS(3), 0, 0, 0 },
-    { 0, 0, 0, 0, 0 },
-};
-static PARDESC p_iu_any[] = {
-    { TYNAMES(alts_iu), PF_ALTS(2), 0, 0, 0 },
-    { 0, 0, 0, 0, 0 },
-};
-static PARDESC p_var_any[] = {
-    { 0, PF_VARIABLE, 0, 0, 0 },
-    { 0, 0, 0, 0, 0 },
-};
-static PARDESC p_any2[] = {
-    { 0, 0, 0, 0, 0 },
-    { 0, 0, 0, 0, 0 },
-};
-static PARDESC p_norm[] = {
-    { 0, PF_VARIABLE | (1u << PF_ARRSHIFT), 0, 0, 0 },
-    { 0, 0, 0, 0, 0 },
-    { 0, 0, 0, 0, 0 },
-};
-static PARDESC p_uint2[] = {
-    { (void *)"uint", 0, 0, 0, 0 },
-    { (void *)"uint", 0, 0, 0, 0 },
-};
+static PARDESC p_iuf_any[] = { PARAM(alts_iuf, PF_ALTS(3)), PARAM(0, 0) };
+static PARDESC p_iu_any[]  = { PARAM(alts_iu, PF_ALTS(2)), PARAM(0, 0) };
+static PARDESC p_var_any[] = { PARAM(0, PF_VARIABLE), PARAM(0, 0) };
+static PARDESC p_any2[]    = { PARAM(0, 0), PARAM(0, 0) };
+static PARDESC p_norm[]    = { PARAM(0, PF_VARIABLE | PF_ARRANY), PARAM(0, 0), PARAM(0, 0) };
+static PARDESC p_uint2[]   = { PARAM("uint", 0), PARAM("uint", 0) };
 
 static OPERDESC arith_ops[] = {
-    { "+", op_add, 0, 2, 32, p_iuf_any, 0x16, 0, 0 },
-    { "-", op_sub, 0, 1, 32, p_iuf_any, 0x16, 0, 0 },
-    { "*", op_mul, 0, 2, 32, p_iuf_any, 0x16, 0, 0 },
-    { "/", op_div, 0, 2, 32, p_iuf_any, 0x16, 0, 0 },
-    { "%", op_mod, 0, 2, 0, p_iu_any, 0x16, 0, 0 },
-    { "+=", op_add_assign, 0, 2, 0, p_var_any, 0x96, 0, 0 },
-    { "=+", op_add_assign, 0, 2, 0, p_var_any, 0x96, 0, 0 },
-    { "-=", op_sub_assign, 0, 2, 0, p_var_any, 0x96, 0, 0 },
-    { "=-", op_sub_assign, 0, 2, 0, p_var_any, 0x96, 0, 0 },
-    { "*=", op_mul_assign, 0, 2, 0, p_var_any, 0x96, 0, 0 },
-    { "=*", op_mul_assign, 0, 2, 0, p_var_any, 0x96, 0, 0 },
-    { "/=", op_div_assign, 0, 2, 0, p_var_any, 0x96, 0, 0 },
-    { "=/", op_div_assign, 0, 2, 0, p_var_any, 0x96, 0, 0 },
-    { "++", op_inc, 0, 1, 0, p_var_any, 0x96, 0, 0 },
-    { "--", op_dec, 0, 1, 0, p_var_any, 0x96, 0, 0 },
-    { "abs", op_abs, 0, 1, 0, p_any2, 0x16, 0, 0 },
-    { "~", op_not, 0, 1, 0, p_any2, 0x16, 0, 0 },
-    { "|", op_or, 0, 2, 0, p_any2, 0x16, 0, 0 },
-    { "&", op_and, 0, 2, 0, p_any2, 0x16, 0, 0 },
-    { "&~", op_andnot, 0, 2, 0, p_any2, 0x16, 0, 0 },
-    { "^", op_xor, 0, 2, 0, p_any2, 0x16, 0, 0 },
-    { "|=", op_or_assign, 0, 2, 0, p_var_any, 0x96, 0, 0 },
-    { "=|", op_or_assign, 0, 2, 0, p_var_any, 0x96, 0, 0 },
-    { "&=", op_and_assign, 0, 2, 0, p_var_any, 0x96, 0, 0 },
-    { "=&", op_and_assign, 0, 2, 0, p_var_any, 0x96, 0, 0 },
-    { "=&~", op_andnot_assign, 0, 2, 0, p_var_any, 0x96, 0, 0 },
-    { "<<", op_shl, 0, 2, 0, p_any2, 0x16, 0, 0 },
-    { ">>", op_shr, 0, 2, 0, p_any2, 0x16, 0, 0 },
-    { "<<=", op_shl_assign, 0, 2, 0, p_var_any, 0x96, 0, 0 },
-    { "=<<", op_shl_assign, 0, 2, 0, p_var_any, 0x96, 0, 0 },
-    { ">>=", op_shr_assign, 0, 2, 0, p_var_any, 0x96, 0, 0 },
-    { "=>>", op_shr_assign, 0, 2, 0, p_var_any, 0x96, 0, 0 },
-    { "norm", op_norm, 0, 3, 0, p_norm, 0x10, 0, 0 },
-    { "hex", op_hex, TYNAME("str"), 1, 2, p_uint2, 0x0a, 0, 0 },
-    { "oct", op_oct, TYNAME("str"), 1, 2, p_uint2, 0x0a, 0, 0 },
-    { "bin", op_bin, TYNAME("str"), 1, 2, p_uint2, 0x0a, 0, 0 },
-    { "random", op_random, TYNAME("uint"), 0, 2, p_uint2, 0x0a, 0, 0 },
-    { "seed", op_seed, 0, 0, 0, 0, 0x00, 0, 0 },
+    /*   name      handler           result  min max params     flags */
+    OPER("+",      op_add,           0,      2,  32, p_iuf_any, OF_VALUE | OF_INFIX | OF_SAMETYPE),
+    OPER("-",      op_sub,           0,      1,  32, p_iuf_any, OF_VALUE | OF_INFIX | OF_SAMETYPE),
+    OPER("*",      op_mul,           0,      2,  32, p_iuf_any, OF_VALUE | OF_INFIX | OF_SAMETYPE),
+    OPER("/",      op_div,           0,      2,  32, p_iuf_any, OF_VALUE | OF_INFIX | OF_SAMETYPE),
+    OPER("%",      op_mod,           0,      2,  0,  p_iu_any,  OF_VALUE | OF_INFIX | OF_SAMETYPE),
+    OPER("+=",     op_add_assign,    0,      2,  0,  p_var_any, OF_VALUE | OF_INFIX | OF_SAMETYPE | OF_IGNORE),
+    OPER("=+",     op_add_assign,    0,      2,  0,  p_var_any, OF_VALUE | OF_INFIX | OF_SAMETYPE | OF_IGNORE),
+    OPER("-=",     op_sub_assign,    0,      2,  0,  p_var_any, OF_VALUE | OF_INFIX | OF_SAMETYPE | OF_IGNORE),
+    OPER("=-",     op_sub_assign,    0,      2,  0,  p_var_any, OF_VALUE | OF_INFIX | OF_SAMETYPE | OF_IGNORE),
+    OPER("*=",     op_mul_assign,    0,      2,  0,  p_var_any, OF_VALUE | OF_INFIX | OF_SAMETYPE | OF_IGNORE),
+    OPER("=*",     op_mul_assign,    0,      2,  0,  p_var_any, OF_VALUE | OF_INFIX | OF_SAMETYPE | OF_IGNORE),
+    OPER("/=",     op_div_assign,    0,      2,  0,  p_var_any, OF_VALUE | OF_INFIX | OF_SAMETYPE | OF_IGNORE),
+    OPER("=/",     op_div_assign,    0,      2,  0,  p_var_any, OF_VALUE | OF_INFIX | OF_SAMETYPE | OF_IGNORE),
+    OPER("++",     op_inc,           0,      1,  0,  p_var_any, OF_VALUE | OF_INFIX | OF_SAMETYPE | OF_IGNORE),
+    OPER("--",     op_dec,           0,      1,  0,  p_var_any, OF_VALUE | OF_INFIX | OF_SAMETYPE | OF_IGNORE),
+    OPER("abs",    op_abs,           0,      1,  0,  p_any2,    OF_VALUE | OF_INFIX | OF_SAMETYPE),
+    OPER("~",      op_not,           0,      1,  0,  p_any2,    OF_VALUE | OF_INFIX | OF_SAMETYPE),
+    OPER("|",      op_or,            0,      2,  0,  p_any2,    OF_VALUE | OF_INFIX | OF_SAMETYPE),
+    OPER("&",      op_and,           0,      2,  0,  p_any2,    OF_VALUE | OF_INFIX | OF_SAMETYPE),
+    OPER("&~",     op_andnot,        0,      2,  0,  p_any2,    OF_VALUE | OF_INFIX | OF_SAMETYPE),
+    OPER("^",      op_xor,           0,      2,  0,  p_any2,    OF_VALUE | OF_INFIX | OF_SAMETYPE),
+    OPER("|=",     op_or_assign,     0,      2,  0,  p_var_any, OF_VALUE | OF_INFIX | OF_SAMETYPE | OF_IGNORE),
+    OPER("=|",     op_or_assign,     0,      2,  0,  p_var_any, OF_VALUE | OF_INFIX | OF_SAMETYPE | OF_IGNORE),
+    OPER("&=",     op_and_assign,    0,      2,  0,  p_var_any, OF_VALUE | OF_INFIX | OF_SAMETYPE | OF_IGNORE),
+    OPER("=&",     op_and_assign,    0,      2,  0,  p_var_any, OF_VALUE | OF_INFIX | OF_SAMETYPE | OF_IGNORE),
+    OPER("=&~",    op_andnot_assign, 0,      2,  0,  p_var_any, OF_VALUE | OF_INFIX | OF_SAMETYPE | OF_IGNORE),
+    OPER("<<",     op_shl,           0,      2,  0,  p_any2,    OF_VALUE | OF_INFIX | OF_SAMETYPE),
+    OPER(">>",     op_shr,           0,      2,  0,  p_any2,    OF_VALUE | OF_INFIX | OF_SAMETYPE),
+    OPER("<<=",    op_shl_assign,    0,      2,  0,  p_var_any, OF_VALUE | OF_INFIX | OF_SAMETYPE | OF_IGNORE),
+    OPER("=<<",    op_shl_assign,    0,      2,  0,  p_var_any, OF_VALUE | OF_INFIX | OF_SAMETYPE | OF_IGNORE),
+    OPER(">>=",    op_shr_assign,    0,      2,  0,  p_var_any, OF_VALUE | OF_INFIX | OF_SAMETYPE | OF_IGNORE),
+    OPER("=>>",    op_shr_assign,    0,      2,  0,  p_var_any, OF_VALUE | OF_INFIX | OF_SAMETYPE | OF_IGNORE),
+    OPER("norm",   op_norm,          0,      3,  0,  p_norm,    OF_SAMETYPE),
+    OPER("hex",    op_hex,           "str",  1,  2,  p_uint2,   OF_VALUE | OF_VARCOUNT),
+    OPER("oct",    op_oct,           "str",  1,  2,  p_uint2,   OF_VALUE | OF_VARCOUNT),
+    OPER("bin",    op_bin,           "str",  1,  2,  p_uint2,   OF_VALUE | OF_VARCOUNT),
+    OPER("random", op_random,        "uint", 0,  2,  p_uint2,   OF_VALUE | OF_VARCOUNT),
+    OPER("seed",   op_seed,          0,      0,  0,  0,         0),
 };
 
 OPERGROUP op_group_arith(void)

@@ -28,11 +28,14 @@ static int fail(int number)
     return 0;
 }
 
-/* A block parameter that can be run: a live slot with a code address. */
 /* A live block value.  A slot of another type (possible only in a
  * damaged code file) is refused before its word is run as code. */
-static int block_ok(const VARDESC *b)
+static inline int block_ok(const VARDESC *b)
 {
+    /* The usual case in one test: a live block slot with a code address. */
+    if (!(b->flags & (VF_EMPTY | VF_ARRAY)) && b->value.p &&
+        run_type_off(b->type) == RUN_TY_OFF(TY_BLOCK))
+        return 1;
     if (!vd_live(b))
         return 0;
     if (b->type != TY(TY_BLOCK) || (b->flags & VF_ARRAY)) {
@@ -148,8 +151,96 @@ static int op_loop(VARDESC *, VARDESC **params, uintptr_t info)
     return 1;
 }
 
-/* i = i + step is computed wide, so a step past the int range ends the
- * loop like any step past "to" rather than wrapping back into it. */
+/* i = i + step, computed wide, so a step past the int range ends the
+ * loop like any step past "to" rather than wrapping back into it.  0: the
+ * loop goes on; 1: it has ended; -1: i left the range on the side of
+ * "from" (error 73).  i, to and step are read again every round: the body
+ * may change them. */
+static inline int for_next(VARDESC *i, VARDESC *from, VARDESC *to, VARDESC *step, int up)
+{
+    int64_t next = (int64_t)vw_i(i) + (int64_t)vw_i(step);
+    vw_set_i(i, (int32_t)(uint32_t)(uint64_t)next);
+    if (up) {
+        if (next > (int64_t)vw_i(to))
+            return 1;
+        if (next < (int64_t)vw_i(from))
+            return -1;
+    } else {
+        if (next < (int64_t)vw_i(to))
+            return 1;
+        if (next > (int64_t)vw_i(from))
+            return -1;
+    }
+    return 0;
+}
+
+/* Rounds of a for body that runs wholly in place (run_plan_fast), from
+ * a state where nothing is pending: the call count stays in a register
+ * and is stored whenever anything else may read it.  Returns 1 or -1 when
+ * the loop has ended (as for_next); 0 when a record fell back to its
+ * handler (*left: how run_plan_from ended that round) or the body block
+ * changed (*left = -1: no round run). */
+static int for_fast(VARDESC *i, VARDESC *from, VARDESC *to, VARDESC *step, VARDESC *b,
+                    const RUNPLAN *plan, int up, int *left)
+{
+    uint32_t cc = call_count;
+    for (;;) {
+        int at = run_plan_fast(plan, &cc);
+        call_count = cc;
+        if (at != plan->n) {
+            *left = run_plan_from(plan, at);
+            return 0;
+        }
+        if (stop_request.load(std::memory_order_relaxed))
+            return 1;
+        int k = for_next(i, from, to, step, up);
+        if (k)
+            return k;
+        if ((CODEWORD *)b->value.w != plan->blk) {
+            *left = -1;
+            return 0;
+        }
+    }
+}
+
+/* The rounds of a for loop with its body walked in place rather than
+ * through run_block, while run_block is the runner (the traced and debug
+ * loops keep theirs): the body's nesting level is counted once for all
+ * rounds, the body is decoded once, and each round reads the block word
+ * again as run_block would (a new block there is decoded anew). */
+static int for_in_place(VARDESC *i, VARDESC *from, VARDESC *to, VARDESC *step, VARDESC *b,
+                        int up)
+{
+    RUNPLAN plan;
+    plan.blk = 0;
+    int k;
+    run_body_enter();
+    do {
+        CODEWORD *blk = (CODEWORD *)b->value.w;
+        if (blk != plan.blk)
+            run_plan_decode(&plan, blk);
+        int left = -1;
+        if (plan.in_place && !(break_count | continue_count | trace_verbose)) {
+            k = for_fast(i, from, to, step, b, &plan, up, &left);
+            if (k)
+                break;
+            if (left < 0)
+                continue; /* the block changed: decoded anew */
+        } else {
+            left = run_plan_round(&plan);
+        }
+        /* After a round that ended with nothing pending, only a stop
+         * request that came since can leave the loop. */
+        if (left ? loop_leave() : stop_request.load(std::memory_order_relaxed) != 0) {
+            k = 1;
+            break;
+        }
+        k = for_next(i, from, to, step, up);
+    } while (k == 0);
+    run_body_leave();
+    return k > 0 ? 1 : fail(E_FORRANGE);
+}
+
 static int op_for(VARDESC *, VARDESC **params, uintptr_t)
 {
     VARDESC *i = params[0], *from = params[1], *to = params[2], *step = params[3];
@@ -158,24 +249,16 @@ static int op_for(VARDESC *, VARDESC **params, uintptr_t)
         return 0;
     int up = vw_i(from) <= vw_i(to);
     vw_set_i(i, vw_i(from));
-    for (;;) {
+    if (block_runner == run_block)
+        return for_in_place(i, from, to, step, b, up);
+    int k;
+    do {
         run_slot(b);
         if (loop_leave())
             return 1;
-        int64_t next = (int64_t)vw_i(i) + (int64_t)vw_i(step);
-        vw_set_i(i, (int32_t)(uint32_t)(uint64_t)next);
-        if (up) {
-            if (next > (int64_t)vw_i(to))
-                return 1;
-            if (next < (int64_t)vw_i(from))
-                return fail(E_FORRANGE);
-        } else {
-            if (next < (int64_t)vw_i(to))
-                return 1;
-            if (next > (int64_t)vw_i(from))
-                return fail(E_FORRANGE);
-        }
-    }
+        k = for_next(i, from, to, step, up);
+    } while (k == 0);
+    return k > 0 ? 1 : fail(E_FORRANGE);
 }
 
 static int op_continue(VARDESC *, VARDESC **, uintptr_t)
@@ -356,7 +439,7 @@ static int op_par_get(VARDESC *result, VARDESC **params, uintptr_t info)
         return fail(E_NOPARAM);
     if (!result)
         return 1;
-    return convert_or_assign(src, result);
+    return run_assign(src, result);
 }
 
 static int op_par_set(VARDESC *, VARDESC **params, uintptr_t)
@@ -369,7 +452,7 @@ static int op_par_set(VARDESC *, VARDESC **params, uintptr_t)
         return fail(E_MUSTVAR);
     if (!vd_live(dst))
         return 0;
-    return convert_or_assign(params[1], dst);
+    return run_assign(params[1], dst);
 }
 
 static int op_return(VARDESC *, VARDESC **params, uintptr_t info)
@@ -377,7 +460,7 @@ static int op_return(VARDESC *, VARDESC **params, uintptr_t info)
     if (dp_count() == 0)
         return fail(E_NORETURN);
     VARDESC *res = frame_result();
-    if (info_count(info) > 0 && res && !convert_or_assign(params[0], res))
+    if (info_count(info) > 0 && res && !run_assign(params[0], res))
         return 0;
     break_count = -1;
     return 1;
@@ -388,7 +471,7 @@ static int op_setret(VARDESC *, VARDESC **params, uintptr_t)
     if (dp_count() == 0)
         return fail(E_NORETURN);
     VARDESC *res = frame_result();
-    if (res && !convert_or_assign(params[0], res))
+    if (res && !run_assign(params[0], res))
         return 0;
     return 1;
 }
@@ -472,60 +555,55 @@ static int op_errorcode(VARDESC *result, VARDESC **, uintptr_t)
 
 /* ---- the table ----------------------------------------------------------- */
 
+/* Written with OPER and PARAM (op_groups.h); the flags are the OF_* and
+ * PF_* names of qv_types.h. */
+
 static const char *loop_var_types[] = { "int", "uint", "float" };
 
-static PARDESC pd_if[] = { { (void *)"bool", 0, 0, 0, 0 },
-                           { (void *)"block", 0, 0, 0, 0 },
-                           { (void *)"block", 0, 0, 0, 0 } };
-static PARDESC pd_loop[] = { { (void *)"block", 0, 0, 0, 0 },
-                             { (void *)"uint", 0, 0, 0, 0 },
-                             { TYNAMES(loop_var_types), PF_VARIABLE | PF_ALTS(3), 0, 0, 0 },
-                             { 0, 0, 0, 0, 0 },
-                             { 0, 0, 0, 0, 0 } };
-static PARDESC pd_for[] = { { (void *)"int", PF_VARIABLE, 0, 0, 0 },
-                            { (void *)"int", 0, 0, 0, 0 },
-                            { (void *)"int", 0, 0, 0, 0 },
-                            { (void *)"int", 0, 0, 0, 0 },
-                            { (void *)"block", 0, 0, 0, 0 } };
-static PARDESC pd_bool[] = { { (void *)"bool", 0, 0, 0, 0 } };
-static PARDESC pd_switch[] = { { (void *)"uint", 0, 0, 0, 0 },
-                               { (void *)"block", 0, 0, 0, 0 } };
-static PARDESC pd_any2[] = { { 0, 0, 0, 0, 0 }, { 0, 0, 0, 0, 0 } };
-static PARDESC pd_block[] = { { (void *)"block", 0, 0, 0, 0 } };
+static PARDESC pd_if[]      = { PARAM("bool", 0), PARAM("block", 0), PARAM("block", 0) };
+static PARDESC pd_loop[]    = { PARAM("block", 0), PARAM("uint", 0),
+                                PARAM(loop_var_types, PF_VARIABLE | PF_ALTS(3)),
+                                PARAM(0, 0), PARAM(0, 0) };
+static PARDESC pd_for[]     = { PARAM("int", PF_VARIABLE), PARAM("int", 0), PARAM("int", 0),
+                                PARAM("int", 0), PARAM("block", 0) };
+static PARDESC pd_bool[]    = { PARAM("bool", 0) };
+static PARDESC pd_switch[]  = { PARAM("uint", 0), PARAM("block", 0) };
+static PARDESC pd_any2[]    = { PARAM(0, 0), PARAM(0, 0) };
+static PARDESC pd_block[]   = { PARAM("block", 0) };
 /* Form 4: the described parameters, then the untyped one the extra
  * parameters are checked against. */
-static PARDESC pd_call[] = { { (void *)"block", 0, 0, 0, 0 }, { 0, 0, 0, 0, 0 } };
-static PARDESC pd_par_get[] = { { (void *)"uint", 0, 0, 0, 0 }, { 0, 0, 0, 0, 0 } };
-static PARDESC pd_par_set[] = { { (void *)"uint", 0, 0, 0, 0 }, { 0, 0, 0, 0, 0 } };
-static PARDESC pd_uint[] = { { (void *)"uint", 0, 0, 0, 0 } };
-static PARDESC pd_any[] = { { 0, 0, 0, 0, 0 } };
-static PARDESC pd_code[] = { { (void *)"block", PF_VARIABLE, 0, 0, 0 },
-                             { (void *)"block", 0, 0, 0, 0 } };
+static PARDESC pd_call[]    = { PARAM("block", 0), PARAM(0, 0) };
+static PARDESC pd_par_get[] = { PARAM("uint", 0), PARAM(0, 0) };
+static PARDESC pd_par_set[] = { PARAM("uint", 0), PARAM(0, 0) };
+static PARDESC pd_uint[]    = { PARAM("uint", 0) };
+static PARDESC pd_any[]     = { PARAM(0, 0) };
+static PARDESC pd_code[]    = { PARAM("block", PF_VARIABLE), PARAM("block", 0) };
 
 static OPERDESC control_ops[] = {
-    { "if", op_if, 0, 2, 3, pd_if, 0x08, 0, 0 },
-    { "loop", op_loop, 0, 1, 5, pd_loop, 0x08, 0, 0 },
-    { "for", op_for, 0, 5, 0, pd_for, 0x00, 0, 0 },
-    { "continue", op_continue, 0, 0, 0, 0, 0x00, 0, 0 },
-    { "continueif", op_continueif, 0, 1, 0, pd_bool, 0x00, 0, 0 },
-    { "break", op_break, 0, 0, 0, 0, 0x00, 0, 0 },
-    { "breakif", op_breakif, 0, 1, 0, pd_bool, 0x00, 0, 0 },
-    { "switch", op_switch, 0, 2, 0, pd_switch, 0x18, 0, 0 },
-    { "case", op_case, TYNAME("uint"), 2, 32, pd_any2, 0x16, 0, 0 },
-    { "exec", op_exec, 0, 1, 0, pd_block, 0x18, 0, 0 },
-    { "call", op_call, 0, 1, 32, pd_call, 0x82, 0, 0 },
-    { "par#", op_par_get, 0, 1, 2, pd_par_get, 0x42, 0, 0 },
-    { "par@", op_par_set, 0, 2, 2, pd_par_set, 0x00, 0, 0 },
-    { "npars", op_npars, TYNAME("uint"), 0, 0, 0, 0x02, 0, 0 },
-    { "ispar", op_ispar, TYNAME("bool"), 1, 0, pd_uint, 0x02, 0, 0 },
-    { "isparvar", op_isparvar, TYNAME("bool"), 1, 0, pd_uint, 0x02, 0, 0 },
-    { "return", op_return, 0, 0, 1, pd_any, 0x18, 0, 0 },
-    { "setret", op_setret, 0, 1, 0, pd_any, 0x10, 0, 0 },
-    { "code", op_code, 0, 2, 0, pd_code, 0x00, 0, 0 },
-    { "stop", op_stop, 0, 0, 0, 0, 0x00, 0, 0 },
-    { "onerror", op_onerror, 0, 1, 0, pd_block, 0x00, 0, 0 },
-    { "errorcode", op_errorcode, TYNAME("uint"), 0, 0, 0, 0x02, 0, 0 },
-    { "onstop", op_onstop, 0, 1, 0, pd_block, 0x00, 0, 0 },
+    /*   name          handler        result  min max params      flags */
+    OPER("if",         op_if,         0,      2,  3,  pd_if,      OF_VARCOUNT),
+    OPER("loop",       op_loop,       0,      1,  5,  pd_loop,    OF_VARCOUNT),
+    OPER("for",        op_for,        0,      5,  0,  pd_for,     0),
+    OPER("continue",   op_continue,   0,      0,  0,  0,          0),
+    OPER("continueif", op_continueif, 0,      1,  0,  pd_bool,    0),
+    OPER("break",      op_break,      0,      0,  0,  0,          0),
+    OPER("breakif",    op_breakif,    0,      1,  0,  pd_bool,    0),
+    OPER("switch",     op_switch,     0,      2,  0,  pd_switch,  OF_VARCOUNT | OF_SAMETYPE),
+    OPER("case",       op_case,       "uint", 2,  32, pd_any2,    OF_VALUE | OF_INFIX | OF_SAMETYPE),
+    OPER("exec",       op_exec,       0,      1,  0,  pd_block,   OF_VARCOUNT | OF_SAMETYPE),
+    OPER("call",       op_call,       0,      1,  32, pd_call,    OF_VALUE | OF_IGNORE),
+    OPER("par#",       op_par_get,    0,      1,  2,  pd_par_get, OF_VALUE | OF_PARTYPE),
+    OPER("par@",       op_par_set,    0,      2,  2,  pd_par_set, 0),
+    OPER("npars",      op_npars,      "uint", 0,  0,  0,          OF_VALUE),
+    OPER("ispar",      op_ispar,      "bool", 1,  0,  pd_uint,    OF_VALUE),
+    OPER("isparvar",   op_isparvar,   "bool", 1,  0,  pd_uint,    OF_VALUE),
+    OPER("return",     op_return,     0,      0,  1,  pd_any,     OF_VARCOUNT | OF_SAMETYPE),
+    OPER("setret",     op_setret,     0,      1,  0,  pd_any,     OF_SAMETYPE),
+    OPER("code",       op_code,       0,      2,  0,  pd_code,    0),
+    OPER("stop",       op_stop,       0,      0,  0,  0,          0),
+    OPER("onerror",    op_onerror,    0,      1,  0,  pd_block,   0),
+    OPER("errorcode",  op_errorcode,  "uint", 0,  0,  0,          OF_VALUE),
+    OPER("onstop",     op_onstop,     0,      1,  0,  pd_block,   0),
 };
 
 OPERGROUP op_group_control(void)

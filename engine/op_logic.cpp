@@ -15,7 +15,9 @@
 #include "st_string.h"
 
 #include <chrono>
+#include <math.h>
 #include <thread>
+#include <stdlib.h>
 #include <string.h>
 #include <time.h>
 
@@ -26,9 +28,27 @@ uint32_t timer_start = 0;
 
 /* compare(a, b) with the first value's type, or 0 with error 32 when the
  * type cannot compare.  *c receives 0, 1, -1 or 2 (not ordered). */
-static int cmp_values(VARDESC *a, VARDESC *b, int *c)
+static inline int cmp_values(VARDESC *a, VARDESC *b, int *c)
 {
     TYPEDESC *t = a->type;
+    /* int, uint and float compared here as their compare functions do. */
+    switch (run_type_off(t)) {
+    case RUN_TY_OFF(TY_INT): {
+        int32_t x = vw_i(a), y = vw_i(b);
+        *c = x > y ? 1 : x < y ? -1 : 0;
+        return 1;
+    }
+    case RUN_TY_OFF(TY_UINT): {
+        uint32_t x = vw_u(a), y = vw_u(b);
+        *c = x > y ? 1 : x < y ? -1 : 0;
+        return 1;
+    }
+    case RUN_TY_OFF(TY_FLOAT): {
+        float x = vw_f(a), y = vw_f(b);
+        *c = isnan(x) || isnan(y) ? 2 : x > y ? 1 : x < y ? -1 : 0;
+        return 1;
+    }
+    }
     if (!t || !t->compare) {
         if_c_error = E_BADTYPE;
         return 0;
@@ -154,15 +174,21 @@ static int op_choose(VARDESC *result, VARDESC **params, uintptr_t info)
     (void)info;
     if (!result)
         return 1;
-    return convert_or_assign(vw_u(params[0]) != 0 ? params[1] : params[2], result);
+    return run_assign(vw_u(params[0]) != 0 ? params[1] : params[2], result);
 }
 
 /* ---- assignment and arrays ------------------------------------------------ */
 
-static int op_assign(VARDESC *result, VARDESC **params, uintptr_t info)
+int op_assign(VARDESC *result, VARDESC **params, uintptr_t info)
 {
     (void)info;
     TYPEDESC *t = params[0]->type;
+    if (run_word_scalar(t)) { /* their assign copies the word */
+        params[0]->value.w = params[1]->value.w;
+        if (result)
+            result->value.w = params[0]->value.w;
+        return 1;
+    }
     if (!t || !t->assign) {
         if_c_error = E_BADTYPE;
         return 0;
@@ -264,10 +290,26 @@ static int op_clear(VARDESC *result, VARDESC **params, uintptr_t info)
 }
 
 /* The element order of sort: -1, 0 or 1; anything but a plain -1 or 1
- * (not ordered, or an odd answer from an extension type) counts as equal. */
-static int sort_cmp(TY_COMPAREFN cmp, VARDESC *a, VARDESC *b, int descending)
+ * (not ordered, or an odd answer from an extension type) counts as equal.
+ * kind TY_INT, TY_UINT or TY_FLOAT compares in place as that type's
+ * compare does; any other kind calls cmp. */
+#define SORT_INLINE static inline __attribute__((always_inline))
+
+SORT_INLINE int sort_cmp(int kind, TY_COMPAREFN cmp, VARDESC *a, VARDESC *b, int descending)
 {
-    int c = cmp(a, b, 2);
+    int c;
+    if (kind == TY_INT) {
+        int32_t x = vw_i(a), y = vw_i(b);
+        c = x > y ? 1 : x < y ? -1 : 0;
+    } else if (kind == TY_UINT) {
+        uint32_t x = vw_u(a), y = vw_u(b);
+        c = x > y ? 1 : x < y ? -1 : 0;
+    } else if (kind == TY_FLOAT) {
+        float x = vw_f(a), y = vw_f(b);
+        c = isnan(x) || isnan(y) ? 2 : x > y ? 1 : x < y ? -1 : 0;
+    } else {
+        c = cmp(a, b, 2);
+    }
     if (c != 1 && c != -1)
         return 0;
     return descending ? -c : c;
@@ -283,25 +325,101 @@ static void swap_slots(VARDESC *a, VARDESC *b)
 
 /* Moves the element at root down its heap of n elements.  Every step is
  * bounded by the indexes alone, so any answer of the comparator is safe. */
-static void sift_down(VARDESC *e, size_t root, size_t n, TY_COMPAREFN cmp, int descending)
+SORT_INLINE void sift_down(VARDESC *e, size_t root, size_t n, int kind, TY_COMPAREFN cmp,
+                           int descending)
 {
     for (;;) {
         size_t child = 2 * root + 1;
         if (child >= n)
             return;
-        if (child + 1 < n && sort_cmp(cmp, &e[child], &e[child + 1], descending) < 0)
+        if (child + 1 < n && sort_cmp(kind, cmp, &e[child], &e[child + 1], descending) < 0)
             ++child;
-        if (sort_cmp(cmp, &e[root], &e[child], descending) >= 0)
+        if (sort_cmp(kind, cmp, &e[root], &e[child], descending) >= 0)
             return;
         swap_slots(&e[root], &e[child]);
         root = child;
     }
 }
 
-/* (array [, descending]): sorts the elements in place, swapping whole
- * slots.  A heap sort: no allocation, and it ends with a permutation of the
+/* A heap sort: no allocation, and it ends with a permutation of the
  * elements whatever the comparator answers (values that are not ordered,
  * such as a float NaN, count as equal to everything). */
+SORT_INLINE void heap_sort(VARDESC *e, size_t count, int kind, TY_COMPAREFN cmp, int descending)
+{
+    for (size_t i = count / 2; i-- > 0;)
+        sift_down(e, i, count, kind, cmp, descending);
+    for (size_t end = count - 1; end > 0; --end) {
+        swap_slots(&e[0], &e[end]);
+        sift_down(e, 0, end, kind, cmp, descending);
+    }
+}
+
+/* The heap sort once for each kind, its compare inlined. */
+static void heap_sort_int(VARDESC *e, size_t n, int d) { heap_sort(e, n, TY_INT, 0, d); }
+static void heap_sort_uint(VARDESC *e, size_t n, int d) { heap_sort(e, n, TY_UINT, 0, d); }
+static void heap_sort_float(VARDESC *e, size_t n, int d) { heap_sort(e, n, TY_FLOAT, 0, d); }
+static void heap_sort_other(VARDESC *e, size_t n, TY_COMPAREFN cmp, int d)
+{
+    heap_sort(e, n, -1, cmp, d);
+}
+
+/* Sorts n 32-bit keys in four passes of eight bits through tmp (n words);
+ * stable, so equal keys keep their order. */
+static void radix_sort32(uint32_t *key, uint32_t *tmp, size_t n)
+{
+    size_t count[4][256];
+    memset(count, 0, sizeof count);
+    for (size_t i = 0; i < n; ++i)
+        for (int p = 0; p < 4; ++p)
+            ++count[p][(key[i] >> (8 * p)) & 0xFFu];
+    uint32_t *src = key, *dst = tmp;
+    for (int p = 0; p < 4; ++p) {
+        size_t sum = 0;
+        for (int b = 0; b < 256; ++b) {
+            size_t c = count[p][b];
+            count[p][b] = sum;
+            sum += c;
+        }
+        for (size_t i = 0; i < n; ++i)
+            dst[count[p][(src[i] >> (8 * p)) & 0xFFu]++] = src[i];
+        uint32_t *t = src;
+        src = dst;
+        dst = t;
+    }
+}
+
+/* An int or uint array whose slots differ in nothing but the low half of
+ * the value word has exactly one sorted order, so any sorting method ends
+ * with the slots the heap sort would leave: the values are sorted as keys
+ * and written back.  0 when the slots differ otherwise or there is no
+ * memory (the heap sort runs then). */
+static int sort_words(VARDESC *e, size_t n, int kind, int descending)
+{
+    for (size_t i = 1; i < n; ++i)
+        if (e[i].type != e[0].type || e[i].flags != e[0].flags || e[i].refs != e[0].refs)
+            return 0;
+    for (size_t i = 0; i < n; ++i)
+        if (e[i].value.w >> 31 >> 1)
+            return 0;
+    uint32_t *key = (uint32_t *)malloc(2 * n * sizeof(uint32_t));
+    if (!key)
+        return 0;
+    /* int: the sign bit flipped orders the words as unsigned numbers */
+    uint32_t bias = kind == TY_INT ? 0x80000000u : 0u;
+    for (size_t i = 0; i < n; ++i)
+        key[i] = vw_u(&e[i]) ^ bias;
+    radix_sort32(key, key + n, n);
+    for (size_t i = 0; i < n; ++i)
+        vw_set_u(&e[descending ? n - 1 - i : i], key[i] ^ bias);
+    free(key);
+    return 1;
+}
+
+/* Arrays this long go to sort_words when they can. */
+#define SORT_WORDS_MIN 64
+
+/* (array [, descending]): sorts the elements in place, swapping whole
+ * slots. */
 static int op_sort(VARDESC *result, VARDESC **params, uintptr_t info)
 {
     (void)result;
@@ -319,11 +437,20 @@ static int op_sort(VARDESC *result, VARDESC **params, uintptr_t info)
     size_t count = ar_count(a);
     if (count < 2)
         return 1;
-    for (size_t i = count / 2; i-- > 0;)
-        sift_down(e, i, count, t->compare, descending);
-    for (size_t end = count - 1; end > 0; --end) {
-        swap_slots(&e[0], &e[end]);
-        sift_down(e, 0, end, t->compare, descending);
+    switch (run_type_off(t)) {
+    case RUN_TY_OFF(TY_INT):
+        if (count < SORT_WORDS_MIN || !sort_words(e, count, TY_INT, descending))
+            heap_sort_int(e, count, descending);
+        break;
+    case RUN_TY_OFF(TY_UINT):
+        if (count < SORT_WORDS_MIN || !sort_words(e, count, TY_UINT, descending))
+            heap_sort_uint(e, count, descending);
+        break;
+    case RUN_TY_OFF(TY_FLOAT):
+        heap_sort_float(e, count, descending);
+        break;
+    default:
+        heap_sort_other(e, count, t->compare, descending);
     }
     return 1;
 }
@@ -451,56 +578,57 @@ static int op_floatstyle(VARDESC *result, VARDESC **params, uintptr_t info)
 
 /* ---- the tables ------------------------------------------------------------ */
 
-#define PD(type, flags) { (void *)(type), (flags), 0, 0, 0 }
-#define PD_VAR PF_VARIABLE                                   /* 0x01 */
-#define PD_VAR_OR_ARRAY (PF_VARIABLE | (1u << PF_ARRSHIFT)) /* 0x05 */
-#define PD_WHOLE_ARRAY (PF_VARIABLE | (2u << PF_ARRSHIFT))  /* 0x09 */
+/* Written with OPER and PARAM (op_groups.h); the flags are the OF_* and
+ * PF_* names of qv_types.h. */
 
-static PARDESC pd_bool[] = { PD("bool", 0) };
-static PARDESC pd_bool_var[] = { PD("bool", PD_VAR) };
-static PARDESC pd_any2[] = { PD(0, 0), PD(0, 0) };
-static PARDESC pd_any3[] = { PD(0, 0), PD(0, 0), PD(0, 0) };
-static PARDESC pd_bool2[] = { PD("bool", 0), PD("bool", 0) };
-static PARDESC pd_choose[] = { PD("bool", 0), PD(0, 0), PD(0, 0) };
+static PARDESC pd_bool[]     = { PARAM("bool", 0) };
+static PARDESC pd_bool_var[] = { PARAM("bool", PF_VARIABLE) };
+static PARDESC pd_any2[]     = { PARAM(0, 0), PARAM(0, 0) };
+static PARDESC pd_any3[]     = { PARAM(0, 0), PARAM(0, 0), PARAM(0, 0) };
+static PARDESC pd_bool2[]    = { PARAM("bool", 0), PARAM("bool", 0) };
+static PARDESC pd_choose[]   = { PARAM("bool", 0), PARAM(0, 0), PARAM(0, 0) };
 
 static OPERDESC logic_ops[] = {
-    { "!", op_not, TYNAME("bool"), 1, 0, pd_bool, 0x02, 0, 0 },
-    { "!!", op_negate, TYNAME("bool"), 1, 0, pd_bool_var, 0x82, 0, 0 },
-    { ">", op_gt, TYNAME("bool"), 2, 0, pd_any2, 0x16, 0, 0 },
-    { "<", op_lt, TYNAME("bool"), 2, 0, pd_any2, 0x16, 0, 0 },
-    { "==", op_eq, TYNAME("bool"), 2, 0, pd_any2, 0x16, 0, 0 },
-    { "!=", op_ne, TYNAME("bool"), 2, 0, pd_any2, 0x16, 0, 0 },
-    { ">=", op_ge, TYNAME("bool"), 2, 0, pd_any2, 0x16, 0, 0 },
-    { "<=", op_le, TYNAME("bool"), 2, 0, pd_any2, 0x16, 0, 0 },
-    { "<>", op_outside, TYNAME("bool"), 3, 0, pd_any3, 0x16, 0, 0 },
-    { "&&", op_and, TYNAME("bool"), 2, 0, pd_bool2, 0x1e, 0, 0 },
-    { "||", op_or, TYNAME("bool"), 2, 0, pd_bool2, 0x1e, 0, 0 },
-    { "?", op_choose, 0, 3, 3, pd_choose, 0x06, 0, 0 },
+    /*   name  handler     result  min max params       flags */
+    OPER("!",  op_not,     "bool", 1,  0,  pd_bool,     OF_VALUE),
+    OPER("!!", op_negate,  "bool", 1,  0,  pd_bool_var, OF_VALUE | OF_IGNORE),
+    OPER(">",  op_gt,      "bool", 2,  0,  pd_any2,     OF_VALUE | OF_INFIX | OF_SAMETYPE),
+    OPER("<",  op_lt,      "bool", 2,  0,  pd_any2,     OF_VALUE | OF_INFIX | OF_SAMETYPE),
+    OPER("==", op_eq,      "bool", 2,  0,  pd_any2,     OF_VALUE | OF_INFIX | OF_SAMETYPE),
+    OPER("!=", op_ne,      "bool", 2,  0,  pd_any2,     OF_VALUE | OF_INFIX | OF_SAMETYPE),
+    OPER(">=", op_ge,      "bool", 2,  0,  pd_any2,     OF_VALUE | OF_INFIX | OF_SAMETYPE),
+    OPER("<=", op_le,      "bool", 2,  0,  pd_any2,     OF_VALUE | OF_INFIX | OF_SAMETYPE),
+    OPER("<>", op_outside, "bool", 3,  0,  pd_any3,     OF_VALUE | OF_INFIX | OF_SAMETYPE),
+    OPER("&&", op_and,     "bool", 2,  0,  pd_bool2,    OF_VALUE | OF_INFIX | OF_VARCOUNT | OF_SAMETYPE),
+    OPER("||", op_or,      "bool", 2,  0,  pd_bool2,    OF_VALUE | OF_INFIX | OF_VARCOUNT | OF_SAMETYPE),
+    OPER("?",  op_choose,  0,      3,  3,  pd_choose,   OF_VALUE | OF_INFIX),
 };
 
-static PARDESC pd_assign[] = { PD(0, PD_VAR), PD(0, 0) };
-static PARDESC pd_data[] = { PD(0, PD_WHOLE_ARRAY), PD(0, 0) };
-static PARDESC pd_array[] = { PD(0, PD_WHOLE_ARRAY) };
-static PARDESC pd_clear[] = { PD(0, PD_VAR_OR_ARRAY) };
-static PARDESC pd_trace[] = { PD("bool", 0), PD("bool", 0), PD("bool", 0), PD("bool", 0) };
-static PARDESC pd_float[] = { PD("float", 0) };
-static PARDESC pd_uint[] = { PD("uint", 0) };
-static PARDESC pd_floatstyle[] = { PD("uint", 0), PD("bool", 0) };
-static PARDESC pd_sort[] = { PD(0, PD_WHOLE_ARRAY), PD("bool", 0) };
+static PARDESC pd_assign[]     = { PARAM(0, PF_VARIABLE), PARAM(0, 0) };
+static PARDESC pd_data[]       = { PARAM(0, PF_VARIABLE | PF_ARRONLY), PARAM(0, 0) };
+static PARDESC pd_array[]      = { PARAM(0, PF_VARIABLE | PF_ARRONLY) };
+static PARDESC pd_clear[]      = { PARAM(0, PF_VARIABLE | PF_ARRANY) };
+static PARDESC pd_trace[]      = { PARAM("bool", 0), PARAM("bool", 0), PARAM("bool", 0),
+                                   PARAM("bool", 0) };
+static PARDESC pd_float[]      = { PARAM("float", 0) };
+static PARDESC pd_uint[]       = { PARAM("uint", 0) };
+static PARDESC pd_floatstyle[] = { PARAM("uint", 0), PARAM("bool", 0) };
+static PARDESC pd_sort[]       = { PARAM(0, PF_VARIABLE | PF_ARRONLY), PARAM("bool", 0) };
 
 static OPERDESC general_ops[] = {
-    { "=", op_assign, 0, 2, 0, pd_assign, 0x96, 0, 0 },
-    { "data", op_data, 0, 2, 32, pd_data, 0x10, 0, 0 },
-    { "sizeof", op_sizeof, TYNAME("uint"), 1, 0, pd_array, 0x12, 0, 0 },
-    { "sizeof-1", op_sizeof1, TYNAME("uint"), 1, 0, pd_array, 0x12, 0, 0 },
-    { "clear", op_clear, 0, 1, 32, pd_clear, 0x00, 0, 0 },
-    { "trace", op_trace, 0, 1, 4, pd_trace, 0x08, 0, 0 },
-    { "delay", op_delay, 0, 1, 0, pd_float, 0x00, 0, 0 },
-    { "date", op_date, TYNAME("str"), 0, 1, pd_uint, 0x0a, 0, 0 },
-    { "time", op_time, TYNAME("str"), 0, 1, pd_uint, 0x0a, 0, 0 },
-    { "timer", op_timer, TYNAME("uint"), 0, 1, pd_bool, 0x8a, 0, 0 },
-    { "floatstyle", op_floatstyle, 0, 1, 2, pd_floatstyle, 0x08, 0, 0 },
-    { "sort", op_sort, 0, 1, 2, pd_sort, 0x08, 0, 0 },
+    /*   name          handler        result  min max params         flags */
+    OPER("=",          op_assign,     0,      2,  0,  pd_assign,     OF_VALUE | OF_INFIX | OF_SAMETYPE | OF_IGNORE),
+    OPER("data",       op_data,       0,      2,  32, pd_data,       OF_SAMETYPE),
+    OPER("sizeof",     op_sizeof,     "uint", 1,  0,  pd_array,      OF_VALUE | OF_SAMETYPE),
+    OPER("sizeof-1",   op_sizeof1,    "uint", 1,  0,  pd_array,      OF_VALUE | OF_SAMETYPE),
+    OPER("clear",      op_clear,      0,      1,  32, pd_clear,      0),
+    OPER("trace",      op_trace,      0,      1,  4,  pd_trace,      OF_VARCOUNT),
+    OPER("delay",      op_delay,      0,      1,  0,  pd_float,      0),
+    OPER("date",       op_date,       "str",  0,  1,  pd_uint,       OF_VALUE | OF_VARCOUNT),
+    OPER("time",       op_time,       "str",  0,  1,  pd_uint,       OF_VALUE | OF_VARCOUNT),
+    OPER("timer",      op_timer,      "uint", 0,  1,  pd_bool,       OF_VALUE | OF_VARCOUNT | OF_IGNORE),
+    OPER("floatstyle", op_floatstyle, 0,      1,  2,  pd_floatstyle, OF_VARCOUNT),
+    OPER("sort",       op_sort,       0,      1,  2,  pd_sort,       OF_VARCOUNT),
 };
 
 OPERGROUP op_group_logic(void)

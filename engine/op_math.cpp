@@ -13,6 +13,7 @@
 #include "op_groups.h"
 #include "qv_errors.h"
 #include "ty_builtin.h"
+#include "run.h"
 
 /* The single-precision pi (bits 0x40490FDB) that rad and grad use. */
 static const double PI_F = (double)3.1415927f;
@@ -48,7 +49,11 @@ static int32_t whole_to_int(double v)
         return put_f(result, (expr)); \
     }
 
-MATH1(op_sin, sin(x))
+/* sin is also run in place by decoded loop bodies (run.h). */
+int op_sin(VARDESC *result, VARDESC **params, uintptr_t)
+{
+    return put_f(result, sin(arg(params, 0)));
+}
 MATH1(op_cos, cos(x))
 MATH1(op_tan, tan(x))
 MATH1(op_arctan, atan(x))
@@ -249,49 +254,48 @@ static int op_cosinusoid(VARDESC *result, VARDESC **params, uintptr_t)
 
 /* ---- the table ------------------------------------------------------------------ */
 
-#define FLT { (void *)"float", 0, 0, 0, 0 }
+/* Written with OPER and PARAM (op_groups.h); the flags are the OF_* and
+ * PF_* names of qv_types.h.  Most operations share the four float
+ * descriptors and use as many as they take. */
 
-static PARDESC p_f4[] = { FLT, FLT, FLT, FLT };
-static PARDESC p_frexp[] = { FLT, { (void *)"int", PF_VARIABLE, 0, 0, 0 } };
-static PARDESC p_fraction[] = { FLT, { (void *)"float", PF_VARIABLE, 0, 0, 0 } };
-
-#define F TYNAME("float")
+static PARDESC p_f4[]       = { PARAM("float", 0), PARAM("float", 0), PARAM("float", 0),
+                                PARAM("float", 0) };
+static PARDESC p_frexp[]    = { PARAM("float", 0), PARAM("int", PF_VARIABLE) };
+static PARDESC p_fraction[] = { PARAM("float", 0), PARAM("float", PF_VARIABLE) };
 
 static OPERDESC math_ops[] = {
-    { "sin", op_sin, F, 1, 0, p_f4, 0x02, 0, 0 },
-    { "cos", op_cos, F, 1, 0, p_f4, 0x02, 0, 0 },
-    { "arcsin", op_arcsin, F, 1, 0, p_f4, 0x02, 0, 0 },
-    { "arccos", op_arccos, F, 1, 0, p_f4, 0x02, 0, 0 },
-    { "tan", op_tan, F, 1, 0, p_f4, 0x02, 0, 0 },
-    { "cotan", op_cotan, F, 1, 0, p_f4, 0x02, 0, 0 },
-    { "arctan", op_arctan, F, 1, 0, p_f4, 0x02, 0, 0 },
-    { "arctan2", op_arctan2, F, 2, 0, p_f4, 0x02, 0, 0 },
-    { "^^", op_pow, F, 2, 0, p_f4, 0x06, 0, 0 },
-    { "sqrt", op_sqrt, F, 1, 0, p_f4, 0x02, 0, 0 },
-    { "sqrt2", op_sqrt2, F, 2, 0, p_f4, 0x02, 0, 0 },
-    { "_1/sqrt", op_rsqrt, F, 1, 0, p_f4, 0x02, 0, 0 },
-    { "e^", op_exp, F, 1, 0, p_f4, 0x02, 0, 0 },
-    { "log", op_log, F, 1, 0, p_f4, 0x02, 0, 0 },
-    { "log10", op_log10, F, 1, 0, p_f4, 0x02, 0, 0 },
-    { "floor", op_floor, TYNAME("int"), 1, 0, p_f4, 0x02, 0, 0 },
-    { "ceil", op_ceil, TYNAME("int"), 1, 0, p_f4, 0x02, 0, 0 },
-    { "frexp", op_frexp, F, 2, 0, p_frexp, 0x02, 0, 0 },
-    { "*2^", op_ldexp, F, 2, 0, p_f4, 0x06, 0, 0 },
-    { "fraction", op_fraction, F, 1, 2, p_fraction, 0x0a, 0, 0 },
-    { "sign", op_sign, F, 1, 0, p_f4, 0x02, 0, 0 },
-    { "min", op_min, F, 2, 0, p_f4, 0x02, 0, 0 },
-    { "max", op_max, F, 2, 0, p_f4, 0x02, 0, 0 },
-    { "limiter", op_limiter, F, 2, 0, p_f4, 0x02, 0, 0 },
-    { "^2", op_square, F, 1, 0, p_f4, 0x06, 0, 0 },
-    { "_1/", op_recip, F, 1, 0, p_f4, 0x02, 0, 0 },
-    { "rad", op_rad, F, 1, 0, p_f4, 0x02, 0, 0 },
-    { "grad", op_grad, F, 1, 0, p_f4, 0x02, 0, 0 },
-    { "sinusoid", op_sinusoid, F, 4, 0, p_f4, 0x02, 0, 0 },
-    { "cosinusoid", op_cosinusoid, F, 4, 0, p_f4, 0x02, 0, 0 },
+    /*   name          handler        result   min max params      flags */
+    OPER("sin",        op_sin,        "float", 1,  0,  p_f4,       OF_VALUE),
+    OPER("cos",        op_cos,        "float", 1,  0,  p_f4,       OF_VALUE),
+    OPER("arcsin",     op_arcsin,     "float", 1,  0,  p_f4,       OF_VALUE),
+    OPER("arccos",     op_arccos,     "float", 1,  0,  p_f4,       OF_VALUE),
+    OPER("tan",        op_tan,        "float", 1,  0,  p_f4,       OF_VALUE),
+    OPER("cotan",      op_cotan,      "float", 1,  0,  p_f4,       OF_VALUE),
+    OPER("arctan",     op_arctan,     "float", 1,  0,  p_f4,       OF_VALUE),
+    OPER("arctan2",    op_arctan2,    "float", 2,  0,  p_f4,       OF_VALUE),
+    OPER("^^",         op_pow,        "float", 2,  0,  p_f4,       OF_VALUE | OF_INFIX),
+    OPER("sqrt",       op_sqrt,       "float", 1,  0,  p_f4,       OF_VALUE),
+    OPER("sqrt2",      op_sqrt2,      "float", 2,  0,  p_f4,       OF_VALUE),
+    OPER("_1/sqrt",    op_rsqrt,      "float", 1,  0,  p_f4,       OF_VALUE),
+    OPER("e^",         op_exp,        "float", 1,  0,  p_f4,       OF_VALUE),
+    OPER("log",        op_log,        "float", 1,  0,  p_f4,       OF_VALUE),
+    OPER("log10",      op_log10,      "float", 1,  0,  p_f4,       OF_VALUE),
+    OPER("floor",      op_floor,      "int",   1,  0,  p_f4,       OF_VALUE),
+    OPER("ceil",       op_ceil,       "int",   1,  0,  p_f4,       OF_VALUE),
+    OPER("frexp",      op_frexp,      "float", 2,  0,  p_frexp,    OF_VALUE),
+    OPER("*2^",        op_ldexp,      "float", 2,  0,  p_f4,       OF_VALUE | OF_INFIX),
+    OPER("fraction",   op_fraction,   "float", 1,  2,  p_fraction, OF_VALUE | OF_VARCOUNT),
+    OPER("sign",       op_sign,       "float", 1,  0,  p_f4,       OF_VALUE),
+    OPER("min",        op_min,        "float", 2,  0,  p_f4,       OF_VALUE),
+    OPER("max",        op_max,        "float", 2,  0,  p_f4,       OF_VALUE),
+    OPER("limiter",    op_limiter,    "float", 2,  0,  p_f4,       OF_VALUE),
+    OPER("^2",         op_square,     "float", 1,  0,  p_f4,       OF_VALUE | OF_INFIX),
+    OPER("_1/",        op_recip,      "float", 1,  0,  p_f4,       OF_VALUE),
+    OPER("rad",        op_rad,        "float", 1,  0,  p_f4,       OF_VALUE),
+    OPER("grad",       op_grad,       "float", 1,  0,  p_f4,       OF_VALUE),
+    OPER("sinusoid",   op_sinusoid,   "float", 4,  0,  p_f4,       OF_VALUE),
+    OPER("cosinusoid", op_cosinusoid, "float", 4,  0,  p_f4,       OF_VALUE),
 };
-
-#undef F
-#undef FLT
 
 OPERGROUP op_group_math(void)
 {

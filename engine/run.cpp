@@ -6,6 +6,16 @@
  * loops walk the records and make one indirect call per record; variables
  * and temporaries are created and deleted by records the compilers place
  * at block entry and exit, so the loops never manage storage.
+ *
+ * run_block walks with run_walk (run.h): the block's opening
+ * int_init_temps record is counted and done in place when its
+ * temporaries are scalars of the built-in types, and after every record
+ * one test (run_pending) covers break, continue and a stop request.  A
+ * block left early runs its exit record once, in place when all its
+ * slots are live built-in scalars.  A for loop under run_block decodes
+ * its body once (run_plan_decode) and runs the rounds without entering
+ * run_block; the body's nesting level is counted once for all rounds,
+ * so error 53 comes at the same depth.
  */
 #include "run.h"
 #include "qv_errors.h"
@@ -113,7 +123,10 @@ void run_delete_all(void)
 static void run_exit_record(CODEWORD *x)
 {
     OP_HANDLER h = (OP_HANDLER)x[0];
-    if (!h(x[2] ? (VARDESC *)x[2] : 0, (VARDESC **)(x + 3), x[1])) {
+    VARDESC *result = x[2] ? (VARDESC *)x[2] : 0;
+    if (run_exit_fast(h, result, (VARDESC **)(x + 3), x[1]))
+        return;
+    if (!h(result, (VARDESC **)(x + 3), x[1])) {
         error_origin = 0;
         run_error(if_c_error);
     }
@@ -129,45 +142,101 @@ static inline void check_stop(void)
     }
 }
 
-/* Calls one record's handler; a failure ends the run at its origin. */
-static inline void call_record(OPERHEADER *r, OP_HANDLER h)
+void run_record_failed(OPERHEADER *r)
 {
-    ++call_count;
-    if (!h(r->result, r->params, r->info)) {
-        error_origin = r->origin;
-        run_error(if_c_error);
-    }
+    error_origin = r->origin;
+    run_error(if_c_error);
 }
 
-/* After a record: a pending break or continue leaves the block through
- * its exit record (returns 1); a stop request ends the run. */
-static inline int leave_block(CODEWORD *exit_rec)
+static inline void call_record(OPERHEADER *r, OP_HANDLER h)
+{
+    run_call(r, h);
+}
+
+int run_leave_pending(CODEWORD *exit_rec)
 {
     if (break_count | continue_count) {
         if (exit_rec)
             run_exit_record(exit_rec);
-        --run_nesting;
         return 1;
     }
     check_stop();
     return 0;
 }
 
+/* After a record in the debug and traced loops: a pending break or
+ * continue leaves the block through its exit record (returns 1); a stop
+ * request ends the run. */
+static inline int leave_block(CODEWORD *exit_rec)
+{
+    if (run_leave_pending(exit_rec)) {
+        --run_nesting;
+        return 1;
+    }
+    return 0;
+}
+
+void run_init_general(OPERHEADER *r)
+{
+    if (!int_init_temps(r->result, r->params, r->info))
+        run_record_failed(r);
+}
+
+void run_body_enter(void)
+{
+    if (++run_nesting > RUN_MAX_NESTING)
+        run_error(E_NESTING);
+}
+
+void run_body_leave(void) { --run_nesting; }
+
+/* The step a decoded record runs by: its handler's in-place form, if any. */
+static uint8_t plan_step(OPERHEADER *r, CODEWORD *exit_rec)
+{
+    OP_HANDLER h = r->handler;
+    if ((CODEWORD *)r + 1 == exit_rec)
+        return RUN_STEP_EXIT;
+    return h == op_add           ? RUN_STEP_ADD
+           : h == op_sub         ? RUN_STEP_SUB
+           : h == op_mul         ? RUN_STEP_MUL
+           : h == op_add_assign  ? RUN_STEP_ADD_ASSIGN
+           : h == op_sub_assign  ? RUN_STEP_SUB_ASSIGN
+           : h == op_assign      ? RUN_STEP_ASSIGN
+           : h == op_sin         ? RUN_STEP_SIN
+                                 : RUN_STEP_CALL;
+}
+
+void run_plan_decode(RUNPLAN *p, CODEWORD *blk)
+{
+    p->blk = blk;
+    p->exit_rec = (CODEWORD *)blk[0];
+    p->init = 0;
+    p->n = 0;
+    p->in_place = 0;
+    OPERHEADER *r = (OPERHEADER *)(blk + 1);
+    if (r->origin != QV_ALLONES && r->handler == int_init_temps) {
+        p->init = r;
+        r = run_next(r);
+    }
+    for (; r->origin != QV_ALLONES; r = run_next(r)) {
+        if (p->n == RUN_PLAN_MAX || !r->handler) {
+            p->n = -1;
+            return;
+        }
+        p->step[p->n] = plan_step(r, p->exit_rec);
+        p->rec[p->n++] = r;
+    }
+    p->in_place = p->n > 0;
+    for (int k = 0; k < p->n; ++k)
+        if (p->step[k] == RUN_STEP_CALL)
+            p->in_place = 0;
+}
+
 void run_block(const uintptr_t *blockWord)
 {
     if (++run_nesting > RUN_MAX_NESTING)
         run_error(E_NESTING);
-    CODEWORD *blk = (CODEWORD *)*blockWord;
-    CODEWORD *exit_rec = (CODEWORD *)blk[0];
-    OPERHEADER *r = (OPERHEADER *)(blk + 1);
-    while (r->origin != QV_ALLONES) {
-        OP_HANDLER h = r->handler;
-        if (h)
-            call_record(r, h);
-        r = (OPERHEADER *)((CODEWORD *)r + info_count(r->info) + OH_WORDS);
-        if (leave_block(exit_rec))
-            return;
-    }
+    run_walk((CODEWORD *)*blockWord);
     --run_nesting;
 }
 
@@ -246,20 +315,44 @@ int int_convert(VARDESC *result, VARDESC **params, uintptr_t)
     return fn(params[1], result);
 }
 
-/* The exit record of a block: temporaries first, then named variables. */
-int int_delete_vars(VARDESC *result, VARDESC **params, uintptr_t info)
+/* The exit record with verbose tracing: a line before each slot. */
+static int delete_vars_verbose(VARDESC *result, VARDESC **params, uintptr_t info)
 {
     uint32_t temps = info_extra(info), named = info_count(info);
     for (uint32_t i = 0; i < temps; ++i) {
-        if (trace_verbose)
-            con_print("--deleting temporary variable");
+        con_print("--deleting temporary variable");
         if (!vd_delete(result + i))
             return 0;
     }
     for (uint32_t i = 0; i < named; ++i) {
-        if (trace_verbose)
-            con_print("--deleting named variable");
+        con_print("--deleting named variable");
         if (!vd_delete(params[i]))
+            return 0;
+    }
+    return 1;
+}
+
+/* The exit record of a block: temporaries first, then named variables.
+ * A live scalar of a built-in type that is no array is marked empty in
+ * place, as vd_delete would through its destroy. */
+int int_delete_vars(VARDESC *result, VARDESC **params, uintptr_t info)
+{
+    if (trace_verbose)
+        return delete_vars_verbose(result, params, info);
+    uint32_t temps = info_extra(info), named = info_count(info);
+    uintptr_t base = run_scalar_base();
+    for (uint32_t i = 0; i < temps; ++i) {
+        VARDESC *v = result + i;
+        if (!(v->flags & (VF_EMPTY | VF_ARRAY)) && run_scalar_at(base, v->type))
+            run_scalar_delete(v);
+        else if (!vd_delete(v))
+            return 0;
+    }
+    for (uint32_t i = 0; i < named; ++i) {
+        VARDESC *v = params[i];
+        if (!(v->flags & (VF_EMPTY | VF_ARRAY)) && run_scalar_at(base, v->type))
+            run_scalar_delete(v);
+        else if (!vd_delete(v))
             return 0;
     }
     return 1;
@@ -286,10 +379,15 @@ int int_init_temps(VARDESC *result, VARDESC **, uintptr_t info)
     if (trace_verbose)
         con_print("\n---initializing temporary variables group\n");
     uint32_t temps = info_extra(info);
+    uintptr_t base = run_scalar_base();
     for (uint32_t i = 0; i < temps; ++i) {
         VARDESC *t = result + i;
         if (!(t->flags & VF_EMPTY))
             continue;
+        if (run_scalar_at(base, t->type)) {
+            run_scalar_create(t);
+            continue;
+        }
         if (!t->type || !t->type->create || !t->type->create(0, &t, 1))
             return 0;
         t->flags &= (uint8_t)~(VF_EMPTY | VF_ARRAY);
@@ -363,7 +461,10 @@ static void trace_value(VARDESC *v)
         trace_elements(v);
 }
 
-static void trace_listing(VARDESC *result, int with_result, VARDESC **params, uintptr_t info)
+/* A conversion record's parameter 0 is its converter function, not a
+ * slot: it is listed with the marker of a word that holds no slot. */
+static void trace_listing(int kind, VARDESC *result, int with_result, VARDESC **params,
+                          uintptr_t info)
 {
     char num[24];
     con_print("\n");
@@ -374,7 +475,10 @@ static void trace_listing(VARDESC *result, int with_result, VARDESC **params, ui
     for (uint32_t i = 0; i < info_count(info); ++i) {
         snprintf(num, sizeof num, "\t%02u: ", i);
         con_print(num);
-        trace_value(params[i]);
+        if (kind == PH_CONVERT && i == 0)
+            con_print("***\n");
+        else
+            trace_value(params[i]);
     }
 }
 
@@ -403,7 +507,7 @@ void trace_print(int kind, int before, const char *sourceText, OPERHEADER *recor
                 con_print(phase_names[kind]);
             trace_source_line(sourceText);
             con_print("\n    before: ");
-            trace_listing(result, 0, params, info);
+            trace_listing(kind, result, 0, params, info);
         } else if (trace_verbose) {
             char line[160];
             con_print("---init or unknown operaton---\n");
@@ -416,7 +520,7 @@ void trace_print(int kind, int before, const char *sourceText, OPERHEADER *recor
     }
     if (trace_verbose || kind < 0) {
         con_print("    after: ");
-        trace_listing(result, kind != PH_INDEX, params, info);
+        trace_listing(kind, result, kind != PH_INDEX, params, info);
         con_print("\n");
         if (trace_pause && pause_hook)
             pause_hook();

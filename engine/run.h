@@ -1,7 +1,16 @@
 /*
- * run.h - the interpreter: run entry and error exit, the two walking
- * loops, the internal operations the compilers emit, run globals and hooks,
- * and the trace printer.
+ * run.h - the interpreter: run entry and error exit, the walking loops,
+ * the internal operations the compilers emit, run globals and hooks, the
+ * trace printer, and the fast paths the loops and operations share: the
+ * record walk of run_block (inline, so that a for loop can run its body
+ * in place), slots of the built-in scalar types made, deleted and copied
+ * without their type functions, and loop bodies decoded once.
+ *
+ * Every fast path gives exactly what the general path gives: the same
+ * slot states, the same call count, the same test after every record.
+ * It applies only where the general path would call the functions of
+ * bool, int, uint or float (never an extension type's), and only under
+ * run_block: the traced and debug loops keep the general path.
  *
  * Errors end a run through run_error, which longjmps back to run_program.
  * Handlers and anything they call therefore keep no object with a
@@ -11,9 +20,12 @@
 #define QV_RUN_H
 
 #include <atomic>
+#include <math.h>
 #include "qv_types.h"
 #include "env.h"
 #include "con_print.h"
+#include "ty_builtin.h"
+#include "vd_values.h"
 
 typedef void (*DEBUG_HOOK)(OPERHEADER *record); /* record addressed at its origin word */
 typedef void (*ONERROR_HOOK)(int number);
@@ -84,5 +96,387 @@ static inline uintptr_t dp_count(void) { return *dp_top(); }
 
 /* The empty block: an exit-record word of 0 and the end word. */
 extern const uintptr_t run_empty_block[2];
+
+/* ---- fast paths for the built-in scalar types ---------------------------------- */
+
+/* The offset of a type's descriptor from the start of the type table, and
+ * the offset of built-in type n.  Operations dispatch on it (one
+ * subtraction, then compares with constants) rather than comparing with
+ * the descriptor addresses TY() computes. */
+static inline uintptr_t run_type_off(const TYPEDESC *t)
+{
+    return (uintptr_t)t - (uintptr_t)type_table->begin;
+}
+#define RUN_TY_OFF(n) ((uintptr_t)(n) * sizeof(TYPEDESC))
+
+/* bool, int, uint or float: types whose create, destroy and assign only
+ * clear, mark and copy the value word, so the fast paths do it in place.
+ * Every other type (str, block, extension types - dorvane too, though it
+ * is a one-word scalar) goes through its own functions.  Loops over
+ * slots take run_scalar_base() once: a store to a flags byte may alias
+ * the type table, so the compiler would load it again for every slot. */
+static inline uintptr_t run_scalar_base(void)
+{
+    return (uintptr_t)type_table->begin + RUN_TY_OFF(TY_BOOL);
+}
+/* A type pointer in the range of the four is one of their entries. */
+static inline int run_scalar_at(uintptr_t base, const TYPEDESC *t)
+{
+    return (uintptr_t)t - base <= RUN_TY_OFF(TY_FLOAT - TY_BOOL);
+}
+static inline int run_word_scalar(const TYPEDESC *t)
+{
+    return run_scalar_at(run_scalar_base(), t);
+}
+
+/* What a scalar type's create leaves in a temporary, with the flags
+ * int_init_temps clears after it. */
+static inline void run_scalar_create(VARDESC *t)
+{
+    t->value.w = 0;
+    t->flags &= (uint8_t)~(VF_EMPTY | VF_ARRAY);
+}
+
+/* What a scalar type's destroy leaves in a live slot that is no array,
+ * with the flag vd_delete sets after it. */
+static inline void run_scalar_delete(VARDESC *v) { v->flags |= VF_EMPTY; }
+
+/* convert_or_assign, with the same built-in scalar type on both sides
+ * done in place: that type's assign copies the value word. */
+static inline int run_assign(VARDESC *src, VARDESC *dst)
+{
+    if (src->type == dst->type && run_word_scalar(src->type)) {
+        dst->value.w = src->value.w;
+        return 1;
+    }
+    return convert_or_assign(src, dst);
+}
+
+/* ---- walking a block's records ------------------------------------------------- */
+/* run_block's loop, shared with loops that run their body in place (for):
+ * one indirect call a record, the call counted first, a failure ending
+ * the run at the record's origin, and after every record one test of
+ * everything that ends a block early. */
+
+/* A record failed: the run ends with its error at its origin. */
+[[noreturn]] void run_record_failed(OPERHEADER *r);
+/* Something is pending after a record: a break or continue leaves the
+ * block (1) through its exit record, run once; a stop request ends the
+ * run; otherwise 0. */
+int run_leave_pending(CODEWORD *exitRecord);
+/* Block entry's int_init_temps record when it has temporaries, a type
+ * other than the scalars among them, or verbose tracing: the handler. */
+void run_init_general(OPERHEADER *r);
+/* A loop about to run its body in place counts the body's nesting level
+ * once for all its rounds (error 53 exactly where run_block gives it) and
+ * gives it back when it ends. */
+void run_body_enter(void);
+void run_body_leave(void);
+
+/* break_count, continue_count and a stop request in one test. */
+static inline int run_pending(void)
+{
+    return break_count | continue_count | stop_request.load(std::memory_order_relaxed);
+}
+
+static inline OPERHEADER *run_next(OPERHEADER *r)
+{
+    return (OPERHEADER *)((CODEWORD *)r + info_count(r->info) + OH_WORDS);
+}
+
+static inline void run_call(OPERHEADER *r, OP_HANDLER h)
+{
+    ++call_count;
+    if (__builtin_expect(!h(r->result, r->params, r->info), 0))
+        run_record_failed(r);
+}
+
+/* The compilers open every block with an int_init_temps record.  It is
+ * counted and done here without the call when its temporaries are all
+ * empty scalars or already live. */
+static inline void run_init_record(OPERHEADER *r)
+{
+    ++call_count;
+    uint32_t n = info_extra(r->info);
+    VARDESC *t = r->result;
+    if (__builtin_expect(trace_verbose, 0)) {
+        run_init_general(r);
+        return;
+    }
+    uintptr_t base = run_scalar_base();
+    for (uint32_t i = 0; i < n; ++i) {
+        if (!(t[i].flags & VF_EMPTY))
+            continue;
+        if (!run_scalar_at(base, t[i].type)) {
+            run_init_general(r);
+            return;
+        }
+        run_scalar_create(t + i);
+    }
+}
+
+/* A block's exit record (int_delete_vars) whose slots are all live
+ * scalars of the built-in types, without verbose tracing: the slots are
+ * marked empty here as the handler would mark them (1).  Otherwise
+ * nothing is touched (0) and the handler must run. */
+static inline int run_exit_fast(OP_HANDLER h, VARDESC *result, VARDESC **params, uintptr_t info)
+{
+    if (h != int_delete_vars || trace_verbose)
+        return 0;
+    uint32_t temps = info_extra(info), named = info_count(info);
+    uintptr_t base = run_scalar_base();
+    for (uint32_t i = 0; i < temps; ++i)
+        if ((result[i].flags & (VF_EMPTY | VF_ARRAY)) || !run_scalar_at(base, result[i].type))
+            return 0;
+    for (uint32_t i = 0; i < named; ++i)
+        if ((params[i]->flags & (VF_EMPTY | VF_ARRAY)) || !run_scalar_at(base, params[i]->type))
+            return 0;
+    for (uint32_t i = 0; i < temps; ++i)
+        run_scalar_delete(result + i);
+    for (uint32_t i = 0; i < named; ++i)
+        run_scalar_delete(params[i]);
+    return 1;
+}
+
+/* The records of one block, nesting already counted.  Returns when the
+ * end word is reached or a break or continue left the block. */
+static inline void run_walk(CODEWORD *blk)
+{
+    CODEWORD *exit_rec = (CODEWORD *)blk[0];
+    OPERHEADER *r = (OPERHEADER *)(blk + 1);
+    if (r->origin != QV_ALLONES && r->handler == int_init_temps) {
+        run_init_record(r);
+        r = run_next(r);
+        if (__builtin_expect(run_pending(), 0) && run_leave_pending(exit_rec))
+            return;
+    }
+    while (r->origin != QV_ALLONES) {
+        OP_HANDLER h = r->handler;
+        if (h)
+            run_call(r, h);
+        r = run_next(r);
+        if (__builtin_expect(run_pending(), 0) && run_leave_pending(exit_rec))
+            return;
+    }
+}
+
+/* ---- a loop body decoded once ------------------------------------------------ */
+
+/* Handlers a decoded body runs in place, without the call, when their
+ * slots hold built-in scalars; each is defined in its own module. */
+int op_add(VARDESC *result, VARDESC **params, uintptr_t info);
+int op_sub(VARDESC *result, VARDESC **params, uintptr_t info);
+int op_mul(VARDESC *result, VARDESC **params, uintptr_t info);
+int op_add_assign(VARDESC *result, VARDESC **params, uintptr_t info);
+int op_sub_assign(VARDESC *result, VARDESC **params, uintptr_t info);
+int op_assign(VARDESC *result, VARDESC **params, uintptr_t info);
+int op_sin(VARDESC *result, VARDESC **params, uintptr_t info);
+
+/* How a decoded record runs: its handler called, or one of the steps
+ * below in place, or the exit record through run_exit_fast. */
+enum {
+    RUN_STEP_CALL, RUN_STEP_ADD, RUN_STEP_SUB, RUN_STEP_MUL, RUN_STEP_ADD_ASSIGN,
+    RUN_STEP_SUB_ASSIGN, RUN_STEP_ASSIGN, RUN_STEP_SIN, RUN_STEP_EXIT
+};
+
+#define RUN_PLAN_MAX 16
+
+/* A block a loop runs round after round, decoded when the loop first
+ * meets it: its exit record, its opening int_init_temps record (0: none),
+ * and the records after it with their steps.  n < 0: the block does not
+ * fit (more records, or one without a handler) and is walked every
+ * round. */
+typedef struct RUNPLAN {
+    CODEWORD *blk;
+    CODEWORD *exit_rec;
+    OPERHEADER *init;
+    int n;
+    int in_place; /* every record has an in-place step */
+    OPERHEADER *rec[RUN_PLAN_MAX];
+    uint8_t step[RUN_PLAN_MAX];
+} RUNPLAN;
+
+void run_plan_decode(RUNPLAN *p, CODEWORD *blk);
+
+/* The steps in place.  Each does what its handler does for slots of the
+ * built-in scalar types (the arithmetic selected by the result's type, or
+ * the first parameter's when the value is not used) and returns 1; for
+ * any other slot it does nothing and returns 0, and the handler runs. */
+static inline int run_step_arith(int step, VARDESC *result, VARDESC **params, uintptr_t info)
+{
+    if (info_count(info) != 2)
+        return 0;
+    VARDESC *a = params[0], *b = params[1];
+    uintptr_t off = run_type_off(result ? result->type : a->type);
+    if (off == RUN_TY_OFF(TY_INT) || off == RUN_TY_OFF(TY_UINT)) {
+        uint32_t x = vw_u(a), y = vw_u(b);
+        uint32_t r = step == RUN_STEP_ADD ? x + y : step == RUN_STEP_SUB ? x - y : x * y;
+        if (result)
+            vw_set_u(result, r);
+        return 1;
+    }
+    if (off == RUN_TY_OFF(TY_FLOAT)) {
+        /* A sum, difference or product of two floats rounded once to
+         * double and then to single is the single-precision result, so
+         * it is computed in single precision (no conversions on the
+         * path from one round to the next).  The sum starts from +0.0
+         * and the product from 1.0, as the handlers' do. */
+        float x = vw_f(a), y = vw_f(b);
+        /* Which NaN comes out of two depends on the operand order the
+         * compiler chose in the handler (and "-nan" prints): NaNs go to
+         * the handler. */
+        if (x != x || y != y)
+            return 0;
+        float r = step == RUN_STEP_ADD   ? (0.0f + x) + y
+                  : step == RUN_STEP_SUB ? x - y
+                                         : (1.0f * x) * y;
+        if (result)
+            vw_set_f(result, r);
+        return 1;
+    }
+    return 0;
+}
+
+static inline int run_step_compound(int step, VARDESC *result, VARDESC **params)
+{
+    VARDESC *v = params[0], *b = params[1];
+    uintptr_t off = run_type_off(v->type);
+    if (off == RUN_TY_OFF(TY_INT) || off == RUN_TY_OFF(TY_UINT))
+        vw_set_u(v, step == RUN_STEP_ADD_ASSIGN ? vw_u(v) + vw_u(b) : vw_u(v) - vw_u(b));
+    else if (off == RUN_TY_OFF(TY_FLOAT)) { /* as in run_step_arith */
+        float x = vw_f(v), y = vw_f(b);
+        if (x != x || y != y)
+            return 0;
+        vw_set_f(v, step == RUN_STEP_ADD_ASSIGN ? x + y : x - y);
+    } else {
+        return 0;
+    }
+    if (result)
+        result->value.w = v->value.w;
+    return 1;
+}
+
+static inline int run_step_assign(VARDESC *result, VARDESC **params)
+{
+    VARDESC *v = params[0];
+    if (!run_word_scalar(v->type))
+        return 0;
+    v->value.w = params[1]->value.w;
+    if (result)
+        result->value.w = v->value.w;
+    return 1;
+}
+
+/* A record's step in place: 1 done, 0 the handler must run. */
+static inline int run_step(OPERHEADER *r, int step)
+{
+    VARDESC *result = r->result;
+    VARDESC **params = r->params;
+    switch (step) {
+    case RUN_STEP_ADD:
+    case RUN_STEP_SUB:
+    case RUN_STEP_MUL:
+        return run_step_arith(step, result, params, r->info);
+    case RUN_STEP_ADD_ASSIGN:
+    case RUN_STEP_SUB_ASSIGN:
+        return run_step_compound(step, result, params);
+    case RUN_STEP_ASSIGN:
+        return run_step_assign(result, params);
+    case RUN_STEP_SIN: /* its parameter is a float: no type to check */
+        if (result)
+            vw_set_f(result, (float)sin((double)vw_f(params[0])));
+        return 1;
+    case RUN_STEP_EXIT:
+        return run_exit_fast(r->handler, result, params, r->info);
+    }
+    return 0;
+}
+
+/* The records of a decoded body from position k on (-1: from its init
+ * record), run and tested as run_walk runs and tests them.  0: the body
+ * reached its end and the test after its last record found nothing
+ * pending; 1: it was left by a break or continue, or no test followed a
+ * record. */
+static inline int run_plan_from(const RUNPLAN *p, int k)
+{
+    if (k < 0) {
+        if (p->init) {
+            run_init_record(p->init);
+            if (__builtin_expect(run_pending(), 0) && run_leave_pending(p->exit_rec))
+                return 1;
+        } else if (p->n == 0) {
+            return 1;
+        }
+        k = 0;
+    }
+    for (; k < p->n; ++k) {
+        OPERHEADER *r = p->rec[k];
+        if (run_step(r, p->step[k]))
+            ++call_count;
+        else
+            run_call(r, r->handler);
+        if (__builtin_expect(run_pending(), 0) && run_leave_pending(p->exit_rec))
+            return 1;
+    }
+    return 0;
+}
+
+/* One round of a decoded body, nesting already counted. */
+static inline int run_plan_round(const RUNPLAN *p)
+{
+    if (__builtin_expect(p->n < 0, 0)) {
+        run_walk(p->blk);
+        return 1;
+    }
+    return run_plan_from(p, -1);
+}
+
+/* After a record of a fast round: a stop request ends the run, with the
+ * count stored first (the stop handler's block counts on from it). */
+static inline void run_fast_stop(const RUNPLAN *p, uint32_t cc)
+{
+    if (__builtin_expect(stop_request.load(std::memory_order_relaxed) != 0, 0)) {
+        call_count = cc;
+        run_leave_pending(p->exit_rec);
+    }
+}
+
+/* One round of a body whose records all have in-place steps, while
+ * break_count, continue_count and trace_verbose are 0 (no step changes
+ * them, so after each record only a stop request can be pending).  The
+ * call count is kept in *cc, not in call_count.  Returns p->n when the
+ * round reached its end; otherwise where a record could not run in place
+ * (-1: the init record), for run_plan_from to go on from there once the
+ * count is stored. */
+static inline int run_plan_fast(const RUNPLAN *p, uint32_t *cc)
+{
+    if (p->init) {
+        uint32_t n = info_extra(p->init->info);
+        if (n) {
+            VARDESC *t = p->init->result;
+            uintptr_t base = run_scalar_base();
+            for (uint32_t i = 0; i < n; ++i) {
+                if (!(t[i].flags & VF_EMPTY))
+                    continue;
+                if (!run_scalar_at(base, t[i].type))
+                    return -1; /* int_init_temps skips the ones made here */
+                run_scalar_create(t + i);
+            }
+        }
+        run_fast_stop(p, ++*cc);
+    }
+    if (p->n == 1) { /* a one-statement body, without the loop */
+        if (!run_step(p->rec[0], p->step[0]))
+            return 0;
+        run_fast_stop(p, ++*cc);
+        return 1;
+    }
+    for (int k = 0; k < p->n; ++k) {
+        if (!run_step(p->rec[k], p->step[k]))
+            return k;
+        run_fast_stop(p, ++*cc);
+    }
+    return p->n;
+}
 
 #endif

@@ -261,8 +261,14 @@ TEST_F(Interp, TracePrinter)
     EXPECT_EQ(captured(), "");
 
     trace_verbose = 1;
-    trace_print(PH_CONVERT, 1, src, nullptr, 0, r, params, 3);
-    EXPECT_EQ(captured(), "type convertion+(x, 2);\n    before: \n\t00: variable int 5\n\t01: \t---\n\t02: ***\n");
+    trace_print(PH_INDEX, 1, src, nullptr, 0, r, params, 3);
+    EXPECT_EQ(captured(), "array indexing+(x, 2);\n    before: \n\t00: variable int 5\n\t01: \t---\n\t02: ***\n");
+    captured().clear();
+    // A conversion's parameter 0 is its converter function, never read as
+    // a slot.
+    VARDESC *conv[2] = { (VARDESC *)(uintptr_t)&trace_print, params[0] };
+    trace_print(PH_CONVERT, 1, src, nullptr, 0, r, conv, 2);
+    EXPECT_EQ(captured(), "type convertion+(x, 2);\n    before: \n\t00: ***\n\t01: variable int 5\n");
     captured().clear();
     VARDESC *dead = vd_create_var(nullptr, TY(TY_INT), 0);
     VARDESC *arr = make_array(TY_UINT, 2);

@@ -322,6 +322,9 @@ TEST_F(Qvtsti, FrontEndCases)
             "onstop\n",
             "3 \n", "4 \n", "Program successfully finished" },
           {} },
+        { "a verbose trace lists a conversion's converter as no slot",
+          { { "v.qv", "trace TRUE FALSE FALSE TRUE; exec { int x 5; puts x; };" } }, "", "-trace v.qv",
+          0, { "type convertion", "\t00: ***\n", "5 \n", "Program successfully finished" }, {} },
     };
     for (const FrontEndCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -342,4 +345,27 @@ TEST_F(Qvtsti, FrontEndCases)
         for (const std::string &s : c.absent)
             EXPECT_EQ(r.out.find(s), std::string::npos) << "unexpected: " << s << "\n" << r.out;
     }
+}
+
+// A pipe or a device named as a file is refused at once: nothing waits for
+// a writer, and the report is the one for a file that cannot be opened.
+TEST_F(Qvtsti, PipesAndDevicesAreNotFiles)
+{
+    ASSERT_EQ(mkfifo((dir + "/pipe.qv").c_str(), 0644), 0);
+    Result r = run("pipe.qv < /dev/null");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("\nError while opening source (22): Invalid argument\nFile: pipe.qv\n"),
+              std::string::npos)
+        << r.out;
+    ASSERT_EQ(mkfifo((dir + "/p.qvp").c_str(), 0644), 0);
+    r = run("p.qvp < /dev/null");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("Error while opening project file"), std::string::npos) << r.out;
+    write("ok.qv", "puts 1;");
+    r = run("-save ok.qv");
+    ASSERT_EQ(r.status, 0) << r.out;
+    ASSERT_EQ(mkfifo((dir + "/fifo.qp").c_str(), 0644), 0);
+    r = run("fifo.qp < /dev/null");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("\nError while loading code ("), std::string::npos) << r.out;
 }
