@@ -15,6 +15,7 @@
  * time.
  */
 #include "cc.h"
+#include "cc_lookup.h"
 #include "env.h"
 #include "pd_rules.h"
 #include "qv_errors.h"
@@ -75,6 +76,7 @@ void cc_error(int code)
         if (!(r->flags & VF_EMPTY))
             vd_delete(r);
     res_page->mark = res_page->top = res_page->begin;
+    env_grow(code_page, code_page->mark); /* the words written stay known */
     code_page->mark = code_page->begin;
     longjmp(cc_env, code);
 }
@@ -144,6 +146,7 @@ static VARDESC *cc_new_result(TYPEDESC *type)
     if (res_page->top >= res_page->limit)
         cc_error(E_NESTING);
     VARDESC *r = AR_TOP(res_page, VARDESC);
+    env_grow(res_page, res_page->top + sizeof(VARDESC));
     res_page->top += sizeof(VARDESC);
     r->type = type;
     r->flags = VF_EMPTY | VF_RESULT;
@@ -157,6 +160,7 @@ static VARDESC *cc_next_const(void)
     if (const_page->top >= const_page->limit)
         cc_error(E_CONSTFULL);
     VARDESC *c = AR_TOP(const_page, VARDESC);
+    env_grow(const_page, const_page->top + sizeof(VARDESC));
     const_page->top += sizeof(VARDESC);
     c->refs = 0;
     c->value.w = 0;
@@ -191,6 +195,7 @@ static VARDESC *cc_new_var(const char *name, TYPEDESC *type)
         cc_error(E_VARSFULL);
     VARDESC *v = AR_TOP(var_page, VARDESC);
     VARNAME *n = AR_TOP(name_page, VARNAME);
+    env_grow(var_page, var_page->top + sizeof(VARDESC));
     var_page->top += sizeof(VARDESC);
     var_page->mark = var_page->top;
     name_page->top += sizeof(VARNAME);
@@ -200,6 +205,7 @@ static VARDESC *cc_new_var(const char *name, TYPEDESC *type)
     v->refs = 0;
     v->value.w = 0;
     strcpy(n->text, name);
+    cc_lookup_var_added((unsigned)(n - AR_BEGIN(name_page, VARNAME)));
     return v;
 }
 
@@ -210,14 +216,7 @@ static const char *token_text(void) { return lx_token.begin; }
 /* The first variable of that name whose name slot is not hidden. */
 static VARDESC *cc_find_var(const char *name, char *hiddenFrom, char *hiddenTo)
 {
-    unsigned i = 0;
-    for (VARNAME *n = AR_BEGIN(name_page, VARNAME); n < AR_TOP(name_page, VARNAME); ++n, ++i) {
-        if (hiddenFrom && (char *)n >= hiddenFrom && (char *)n < hiddenTo)
-            continue;
-        if (strcmp(n->text, name) == 0)
-            return AR_AT(var_page, VARDESC, i);
-    }
-    return 0;
+    return cc_lookup_var(name, hiddenFrom, hiddenTo);
 }
 
 static int in_alts(const EXPECT *e, TYPEDESC *t) { return pd_in_alts(e, t); }
@@ -301,23 +300,20 @@ static void check_new_name(const char *name, char *hiddenFrom, char *hiddenTo)
         cc_error(E_SAMEVAR);
 }
 
-/* An equal constant of the same type made earlier replaces the new one. */
+/* An equal constant of the same type made earlier replaces the new one
+ * (the first such, from the start of the page). */
 static VARDESC *share_const(VARDESC *c)
 {
     TYPEDESC *t = c->type;
-    if (!t->compare)
+    VARDESC *s = t->compare ? cc_lookup_const(c) : 0;
+    if (!s) {
+        cc_lookup_const_added(c);
         return c;
-    for (VARDESC *s = AR_BEGIN(const_page, VARDESC); s < c; ++s) {
-        if (s->type != t || (s->flags & (VF_EMPTY | VF_ARRAY | VF_BLOCK)))
-            continue;
-        if (t->compare(s, c, 2) == 0) {
-            if (!t->destroy(0, &c, 1))
-                cc_error(if_c_error);
-            const_page->top -= sizeof(VARDESC);
-            return s;
-        }
     }
-    return c;
+    if (!t->destroy(0, &c, 1))
+        cc_error(if_c_error);
+    const_page->top -= sizeof(VARDESC);
+    return s;
 }
 
 /* A literal token or a named constant at position i. */
@@ -765,8 +761,10 @@ int cc_compile(char *source)
     if (code)
         return code;
     const_page->mark = const_page->top;
+    cc_lookup_start();
     VARDESC *main_block = cc_new_block_const(source);
     cc_compile_block(main_block, 0);
+    env_grow(code_page, code_page->mark);
     return 0;
 }
 

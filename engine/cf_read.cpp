@@ -39,10 +39,7 @@ int cf_fail(CFIN *in, int err)
 
 OPERDESC *cf_op_by_name(const char *name)
 {
-    for (OPERDESC *op = AR_BEGIN(&op_table, OPERDESC); op < AR_TOP(&op_table, OPERDESC); ++op)
-        if (op->name && strcmp(op->name, name) == 0)
-            return op;
-    return 0;
+    return op_find_name(name);
 }
 
 /* ---- items ------------------------------------------------------------------------------- */
@@ -354,6 +351,7 @@ static int r_code_page(CFIN *in)
     if (size / QV_CODE_UNIT > capacity)
         return cf_fail(in, E_CODELARGE);
     in->nwords = size / QV_CODE_UNIT;
+    env_grow(code_page, code_page->begin + (size_t)in->nwords * sizeof(CODEWORD));
     in->role = (uint8_t *)calloc((size_t)in->nwords + 1, 1);
     in->kind = (uint8_t *)calloc((size_t)in->nwords + 1, 1);
     if (!in->role || !in->kind)
@@ -477,6 +475,7 @@ static int r_data_page(CFIN *in)
     if (n > (uint32_t)((const_page->limit - const_page->begin) / sizeof(VARDESC)))
         return cf_fail(in, E_DATAMANY);
     const_page->mark = const_page->top = const_page->begin;
+    env_grow(const_page, const_page->begin + (size_t)n * sizeof(VARDESC));
     for (uint32_t i = 0; i < n; ++i) {
         VARDESC *v = AR_TOP(const_page, VARDESC);
         const_page->top += sizeof(VARDESC); /* loaded, so destroyed on failure */
@@ -503,6 +502,7 @@ static int r_res_page(CFIN *in)
     if (n > (uint32_t)((res_page->limit - res_page->begin) / sizeof(VARDESC)))
         return cf_fail(in, E_DATAMANY);
     res_page->mark = res_page->top = res_page->begin;
+    env_grow(res_page, res_page->begin + (size_t)n * sizeof(VARDESC));
     for (uint32_t i = 0; i < n; ++i) {
         if (!r_name(in, name, CF_TYPENAME_MAX, &tooLong))
             return cf_fail(in, tooLong ? E_NOTYPEREF : E_DATASUM);
@@ -560,16 +560,19 @@ static int resolve_slots(CFIN *in, CODEWORD *code)
             }
         }
     }
+    /* The verifier declares the variables named: their slots are marked. */
+    env_grow(var_page, var_page->begin + (size_t)in->nvars * sizeof(VARDESC));
     return 1;
 }
 
 /* ---- loading ----------------------------------------------------------------------------- */
 
 /* Empties the variables and names pages: no value, type or name of an
- * earlier program stays in any slot. */
+ * earlier program stays in any slot (those above the high waters are blank
+ * already). */
 static void cf_wipe_vars(void)
 {
-    for (VARDESC *v = AR_BEGIN(var_page, VARDESC); v < AR_LIMIT(var_page, VARDESC); ++v) {
+    for (VARDESC *v = AR_BEGIN(var_page, VARDESC); v < (VARDESC *)env_high(var_page); ++v) {
         if (!(v->flags & VF_EMPTY))
             vd_delete(v);
         v->value.w = 0;
@@ -577,7 +580,7 @@ static void cf_wipe_vars(void)
         v->flags = VF_EMPTY;
         v->refs = 0;
     }
-    memset(name_page->begin, 0, (size_t)(name_page->limit - name_page->begin));
+    memset(name_page->begin, 0, (size_t)(env_high(name_page) - name_page->begin));
     var_page->mark = var_page->top = var_page->begin;
     name_page->mark = name_page->top = name_page->begin;
 }
@@ -593,7 +596,7 @@ static void cf_unload(void)
             vd_delete(v);
     const_page->mark = const_page->top = const_page->begin;
     res_page->mark = res_page->top = res_page->begin;
-    memset(code_page->begin, 0, (size_t)(code_page->limit - code_page->begin));
+    env_clear_code();
     code_page->mark = code_page->begin;
     code_page->top = code_page->limit;
     cf_wipe_vars();
@@ -603,6 +606,7 @@ static void cf_unload(void)
  * them: the marks after the last one, the tops at the first. */
 static void cf_mark_vars(uint32_t n)
 {
+    env_grow(var_page, var_page->begin + (size_t)n * sizeof(VARDESC));
     var_page->mark = var_page->begin + (size_t)n * sizeof(VARDESC);
     name_page->mark = name_page->begin + (size_t)n * sizeof(VARNAME);
 }

@@ -102,6 +102,7 @@ int cf_read_varnames(const char *fileName)
         long len = fl_read_line(f, line, VARNAME_MAX);
         if (len < 0)
             break;
+        env_grow(name_page, (char *)AR_AT(name_page, VARNAME, i + 1));
         memcpy(AR_AT(name_page, VARNAME, i)->text, line, (size_t)len + 1);
     }
     fclose(f);
@@ -220,7 +221,7 @@ int cf_read_names(const char *fileName)
             break;
         if (!fn_comment(line)) {
             fn_set_text(&op->alias, line);
-            op_index_reset(); /* op_find answers aliases too */
+            op_alias_changed(); /* op_find answers aliases too */
         }
         if (!fn_descriptors(f, op, line) || !fn_help(f, op, line))
             break;

@@ -37,6 +37,7 @@
 #include "run.h"
 #include "ty_builtin.h"
 #include "vd_values.h"
+#include <stdlib.h>
 #include <string.h>
 
 /* What a loaded word delivers. */
@@ -67,17 +68,88 @@ static CFWORD word_at(const CFIN *in, const CODEWORD *code, uint32_t w)
     return x;
 }
 
+/* ---- operations by handler --------------------------------------------------------------- */
+
+/* A record names its operation by handler, which several operations may
+ * share.  The operations of each handler, in table order: a hashed first
+ * one per handler, then a chain through the table.  Without memory for it
+ * the table is scanned. */
+typedef struct BYHANDLER {
+    uint32_t *slot; /* per hash slot: the first operation's position + 1, 0 empty */
+    uint32_t *next; /* per operation: the next one with its handler, position + 1 */
+    uint32_t mask;
+} BYHANDLER;
+
+static uint32_t handler_hash(OP_HANDLER h)
+{
+    uint64_t x = (uint64_t)(uintptr_t)h * 0x9E3779B97F4A7C15ull;
+    return (uint32_t)(x >> 32);
+}
+
+static void by_handler_build(BYHANDLER *x)
+{
+    const OPERDESC *ops = AR_BEGIN(&op_table, OPERDESC);
+    uint32_t n = ar_count(&op_table), size = 64;
+    while (size < 4 * n)
+        size <<= 1;
+    x->slot = (uint32_t *)calloc(size + n, sizeof(uint32_t));
+    if (!x->slot)
+        return;
+    x->next = x->slot + size;
+    x->mask = size - 1;
+    for (uint32_t i = 0; i < n; ++i) {
+        uint32_t h = handler_hash(ops[i].handler) & x->mask;
+        while (x->slot[h] && ops[x->slot[h] - 1].handler != ops[i].handler)
+            h = (h + 1) & x->mask;
+        uint32_t *at = &x->slot[h];
+        while (*at)
+            at = &x->next[*at - 1];
+        *at = i + 1;
+    }
+}
+
+/* The first operation with handler h, in table order, then the one after
+ * op; 0 at the end. */
+static const OPERDESC *by_handler_first(const BYHANDLER *x, OP_HANDLER h)
+{
+    const OPERDESC *ops = AR_BEGIN(&op_table, OPERDESC);
+    if (!x->slot) {
+        for (const OPERDESC *op = ops; op < AR_TOP(&op_table, OPERDESC); ++op)
+            if (op->handler == h)
+                return op;
+        return 0;
+    }
+    for (uint32_t s = handler_hash(h) & x->mask; x->slot[s]; s = (s + 1) & x->mask)
+        if (ops[x->slot[s] - 1].handler == h)
+            return &ops[x->slot[s] - 1];
+    return 0;
+}
+
+static const OPERDESC *by_handler_next(const BYHANDLER *x, const OPERDESC *op)
+{
+    const OPERDESC *ops = AR_BEGIN(&op_table, OPERDESC);
+    if (!x->slot) {
+        for (const OPERDESC *o = op + 1; o < AR_TOP(&op_table, OPERDESC); ++o)
+            if (o->handler == op->handler)
+                return o;
+        return 0;
+    }
+    uint32_t k = x->next[op - ops];
+    return k ? &ops[k - 1] : 0;
+}
+
 /* ---- declarations ------------------------------------------------------------------------ */
 
 /* The type constructor whose handler a record has, when the record stands
  * alone and so declares; else 0. */
-static const OPERDESC *declaring_op(const CFIN *in, const CODEWORD *code, uint32_t r)
+static const OPERDESC *declaring_op(const BYHANDLER *x, const CFIN *in, const CODEWORD *code,
+                                    uint32_t r)
 {
     OP_HANDLER h = (OP_HANDLER)code[r + 1];
     if (in->kind[r + 3] != RK_NULL || int_position(h) >= 0)
         return 0;
-    for (const OPERDESC *op = AR_BEGIN(&op_table, OPERDESC); op < AR_TOP(&op_table, OPERDESC); ++op)
-        if (op->handler == h && (op->flags & OF_CTOR))
+    for (const OPERDESC *op = by_handler_first(x, h); op; op = by_handler_next(x, op))
+        if (op->flags & OF_CTOR)
             return op;
     return 0;
 }
@@ -109,10 +181,10 @@ static int declare_record(const CFIN *in, const CODEWORD *code, uint32_t r, cons
 }
 
 /* Pass 1: every variable slot named takes its declared type. */
-static int declare_vars(const CFIN *in, const CODEWORD *code)
+static int declare_vars(const BYHANDLER *x, const CFIN *in, const CODEWORD *code)
 {
     for (uint32_t r = 0; r < in->nwords; ++r) {
-        const OPERDESC *op = in->role[r] == WR_ORIGIN ? declaring_op(in, code, r) : 0;
+        const OPERDESC *op = in->role[r] == WR_ORIGIN ? declaring_op(x, in, code, r) : 0;
         if (op && !declare_record(in, code, r, op))
             return 0;
     }
@@ -265,8 +337,8 @@ static int call_fits(const CFIN *in, const CODEWORD *code, uint32_t r, const OPE
     return statement || result_fits(in, code, r, op);
 }
 
-/* Pass 2 for one record. */
-static int record_fits(const CFIN *in, const CODEWORD *code, uint32_t r)
+/* Pass 2 for one record: some operation with its handler takes it. */
+static int record_fits(const BYHANDLER *x, const CFIN *in, const CODEWORD *code, uint32_t r)
 {
     OP_HANDLER h = (OP_HANDLER)code[r + 1];
     if (h == int_convert)
@@ -276,9 +348,7 @@ static int record_fits(const CFIN *in, const CODEWORD *code, uint32_t r)
     if (h == int_init_temps || h == int_delete_vars)
         return 1;
     int statement = in->kind[r + 3] == RK_NULL;
-    for (const OPERDESC *op = AR_BEGIN(&op_table, OPERDESC); op < AR_TOP(&op_table, OPERDESC); ++op) {
-        if (op->handler != h)
-            continue;
+    for (const OPERDESC *op = by_handler_first(x, h); op; op = by_handler_next(x, op)) {
         if (statement && (op->flags & OF_CTOR) ? declaration_fits(in, code, r, op)
                                                : call_fits(in, code, r, op))
             return 1;
@@ -288,10 +358,13 @@ static int record_fits(const CFIN *in, const CODEWORD *code, uint32_t r)
 
 int cf_verify(CFIN *in, CODEWORD *code)
 {
-    if (!declare_vars(in, code))
-        return cf_fail(in, E_BADRECORD);
-    for (uint32_t r = 0; r < in->nwords; ++r)
-        if (in->role[r] == WR_ORIGIN && !record_fits(in, code, r))
-            return cf_fail(in, E_BADRECORD);
-    return 1;
+    BYHANDLER x;
+    memset(&x, 0, sizeof x);
+    by_handler_build(&x);
+    int ok = declare_vars(&x, in, code);
+    for (uint32_t r = 0; ok && r < in->nwords; ++r)
+        if (in->role[r] == WR_ORIGIN && !record_fits(&x, in, code, r))
+            ok = 0;
+    free(x.slot);
+    return ok ? 1 : cf_fail(in, E_BADRECORD);
 }

@@ -9,6 +9,7 @@
  * freed and built again any number of times with identical results.
  */
 #include "env.h"
+#include "qv_assert.h"
 #include <stdlib.h>
 #include <string.h>
 
@@ -16,24 +17,78 @@ ARRAY *var_page, *name_page, *const_page, *res_page, *code_page, *data_page;
 
 /* ---- pages ---------------------------------------------------------------- */
 
+/* Lazy marking.  A new page is blank: storage fresh from calloc that the
+ * process has not touched.  Marking all 32768 slots of a page empty at
+ * once would touch every 4 KB of it (a page fault each), so a slot is
+ * marked only when the page grows over it.  Each page keeps its high water:
+ * every slot below it has been marked or written; every slot at or above it
+ * is blank (no value, no type, no refs, flags 0 or VF_EMPTY), exactly as
+ * marked as it needs to be.  The names and code pages keep one too: their
+ * bytes at and above it are zero. */
+enum { HW_VARS, HW_NAMES, HW_CONSTS, HW_RESULTS, HW_CODE, HW_DATA, HW_PAGES };
+static char *high_water[HW_PAGES];
+
+/* The position of a page's high water. */
+static int page_index(const ARRAY *page)
+{
+    const ARRAY *pages[HW_PAGES] = { var_page, name_page, const_page, res_page, code_page,
+                                     data_page };
+    for (int i = 0; i < HW_PAGES; ++i)
+        if (pages[i] == page)
+            return i;
+    QV_ASSERT(!"not a work page");
+    return HW_DATA;
+}
+
+static int is_slot_page(const ARRAY *page)
+{
+    return page == var_page || page == const_page || page == res_page;
+}
+
+char *env_high(const ARRAY *page)
+{
+    return high_water[page_index(page)];
+}
+
+void env_grow(ARRAY *page, const char *upto)
+{
+    char **high = &high_water[page_index(page)];
+    if (upto > page->limit)
+        upto = page->limit;
+    if (upto <= *high)
+        return;
+    if (is_slot_page(page))
+        for (VARDESC *v = (VARDESC *)*high; v < (const VARDESC *)upto; ++v)
+            v->flags |= VF_EMPTY;
+    *high = (char *)upto;
+    /* A variable's name lies at the same position in the names page. */
+    if (page == var_page)
+        env_grow(name_page, name_page->begin + (size_t)(upto - page->begin) / sizeof(VARDESC) *
+                                                    sizeof(VARNAME));
+}
+
+void env_clear_code(void)
+{
+    char *end = code_page->mark > high_water[HW_CODE] ? code_page->mark : high_water[HW_CODE];
+    memset(code_page->begin, 0, (size_t)(end - code_page->begin));
+    high_water[HW_CODE] = code_page->begin;
+}
+
 static void page_reset(ARRAY *page, unsigned count)
 {
     page->mark = page->top = page->begin;
     page->limit = page->begin + (size_t)count * page->elemSize;
 }
 
-static void page_mark_empty(ARRAY *page)
-{
-    for (VARDESC *v = AR_BEGIN(page, VARDESC); v < AR_LIMIT(page, VARDESC); ++v)
-        v->flags |= VF_EMPTY;
-}
-
-/* Resets the pages; clearCode zeroes the code page (a new one is zero
- * already: ar_crea's storage comes zeroed and untouched). */
+/* Resets the pages; clearCode zeroes the code page as far as it was ever
+ * written (a new one is zero already: ar_crea's storage comes zeroed and
+ * untouched). */
 static void reset_pages(unsigned vars, unsigned consts, unsigned results, unsigned dataWords,
                         unsigned codeBytes, int clearCode)
 {
     unsigned words = codeBytes / QV_CODE_UNIT;
+    if (clearCode)
+        env_clear_code();
     page_reset(var_page, vars);
     page_reset(name_page, vars);
     page_reset(const_page, consts);
@@ -42,8 +97,6 @@ static void reset_pages(unsigned vars, unsigned consts, unsigned results, unsign
     /* The code page is in use as a whole: mark is the write position. */
     page_reset(code_page, words);
     code_page->top = code_page->limit;
-    if (clearCode)
-        memset(code_page->begin, 0, (size_t)words * sizeof(CODEWORD));
 }
 
 void env_reset_pages(unsigned vars, unsigned consts, unsigned results, unsigned dataWords,
@@ -61,6 +114,7 @@ void env_free_pages(void)
     ar_free(name_page);
     ar_free(var_page);
     data_page = code_page = res_page = const_page = name_page = var_page = 0;
+    memset(high_water, 0, sizeof high_water);
 }
 
 int env_alloc_pages(unsigned vars, unsigned consts, unsigned results, unsigned dataWords,
@@ -76,10 +130,11 @@ int env_alloc_pages(unsigned vars, unsigned consts, unsigned results, unsigned d
         env_free_pages();
         return 0;
     }
+    const ARRAY *pages[HW_PAGES] = { var_page, name_page, const_page, res_page, code_page,
+                                     data_page };
+    for (int i = 0; i < HW_PAGES; ++i)
+        high_water[i] = pages[i]->begin; /* blank: nothing marked yet */
     reset_pages(vars, consts, results, dataWords, codeBytes, 0);
-    page_mark_empty(var_page);
-    page_mark_empty(res_page);
-    page_mark_empty(const_page);
     return 1;
 }
 

@@ -53,12 +53,26 @@ int env_clear_page(ARRAY *page);
 int env_clear_values(void);
 void env_free_op_texts(void);
 void env_release(int withTables);
-/* The pages alone (env.cpp): allocated, reset and marked empty by
- * env_alloc_pages (0: no memory, nothing allocated), freed by
- * env_free_pages. */
+/* The pages alone (env.cpp): allocated blank and reset by env_alloc_pages
+ * (0: no memory, nothing allocated), freed by env_free_pages. */
 int env_alloc_pages(unsigned vars, unsigned consts, unsigned results, unsigned dataWords,
                     unsigned codeBytes);
 void env_free_pages(void);
+
+/* Lazy marking of the work pages.  A page's slots are marked empty only
+ * when it grows over them: every slot below its high water is marked or
+ * written, every slot at or above it is blank (no value, no type, no refs,
+ * flags 0 or VF_EMPTY), and in the names and code pages every byte at or
+ * above it is zero.  Every site that moves a page's top or mark up, or
+ * writes beyond them, first calls env_grow with the new end (it marks the
+ * slots between the high water and upto empty; growing the variables page
+ * grows the names page alike); a loop over a page's slots or bytes stops at
+ * env_high, not at its limit. */
+void env_grow(ARRAY *page, const char *upto);
+char *env_high(const ARRAY *page);
+/* Zeroes the code page as far as it was ever written (its high water or
+ * its write position, whichever is higher). */
+void env_clear_code(void);
 int env_build_types(void);
 int env_build_ops(void);
 void env_free_tables(void);

@@ -11,6 +11,7 @@
  */
 #include "env.h"
 #include "cc.h"
+#include "cc_lookup.h"
 #include "con_print.h"
 #include "const_table.h"
 #include "ext_loader.h"
@@ -84,6 +85,7 @@ void env_release(int withTables)
 {
     env_clear_values();
     env_free_pages();
+    cc_lookup_free();
     lx_token_reset();
     if (withTables)
         env_free_tables();
@@ -175,6 +177,7 @@ void env_free_tables(void)
     op_storage = 0;
     memset(&op_table, 0, sizeof op_table);
     const_free(); /* before the types: a str constant is destroyed by its type */
+    ty_str_pool_free(); /* after every str value is gone */
     free(type_table->begin);
     type_table->begin = type_table->mark = type_table->top = type_table->limit = 0;
 }

@@ -46,8 +46,22 @@ static const char literal_chars[] = {
  * stack.  No real program nests calls this deep. */
 #define LX_MAX_ITEM_DEPTH 4096u
 
-static inline int is_blank(char c) { return lx_delimit(c, nonblank_chars); }
-static inline int is_token_char(char c) { return !lx_delimit(c, token_chars); }
+/* The two classes above for every byte, in one table: the lists stay the
+ * definition, the table answers without walking them. */
+enum { LX_BLANK = 1, LX_TOKEN = 2 };
+static uint8_t lx_class[256];
+static int lx_classes_ready;
+
+static void lx_build_classes(void)
+{
+    for (int b = 0; b < 256; ++b)
+        lx_class[b] = (uint8_t)((lx_delimit((char)b, nonblank_chars) ? LX_BLANK : 0) |
+                                (lx_delimit((char)b, token_chars) ? 0 : LX_TOKEN));
+    lx_classes_ready = 1;
+}
+
+static inline int is_blank(char c) { return lx_class[(uint8_t)c] & LX_BLANK; }
+static inline int is_token_char(char c) { return lx_class[(uint8_t)c] & LX_TOKEN; }
 static inline int is_digit(char c) { return c >= '0' && c <= '9'; }
 
 static inline void set_origin(const char *p) { error_origin = (uintptr_t)p; }
@@ -64,6 +78,8 @@ static inline void token_put(STRDESC *token, char c, int code)
 
 void lx_skip_blanks(char **pos)
 {
+    if (!lx_classes_ready)
+        lx_build_classes();
     char *p = *pos;
     while (*p != LX_END_MARK && is_blank(*p))
         ++p;

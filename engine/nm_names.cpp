@@ -4,6 +4,7 @@
 #include "ar_array.h"
 #include "env.h"
 #include "qv_errors.h"
+#include <stdlib.h>
 #include <string.h>
 
 unsigned nm_find(const char *name, ARRAY *names)
@@ -28,3 +29,50 @@ int nm_check(const char *name)
 }
 
 void nm_reset(void) { name_page->mark = name_page->top = name_page->begin; }
+
+/* ---- chains of positions by hash ------------------------------------------ */
+
+int nm_chains_start(NMCHAINS *x, unsigned capacity)
+{
+    memset(x->head, 0, sizeof x->head);
+    memset(x->tail, 0, sizeof x->tail);
+    x->after = 0;
+    x->on = 0;
+    if (capacity > x->capacity) {
+        /* Storage that is only ever written where a position is put. */
+        uint32_t *next = (uint32_t *)calloc(capacity, sizeof *next);
+        if (!next)
+            return 0;
+        free(x->next);
+        x->next = next;
+        x->capacity = capacity;
+    }
+    x->on = 1;
+    return 1;
+}
+
+void nm_chains_put(NMCHAINS *x, uint32_t hash, unsigned pos)
+{
+    if (!x->on)
+        return;
+    if (pos < x->after || pos >= x->capacity) {
+        x->on = 0;
+        return;
+    }
+    uint32_t b = hash & (NM_BUCKETS - 1);
+    x->next[pos] = 0;
+    if (x->tail[b])
+        x->next[x->tail[b] - 1] = pos + 1;
+    else
+        x->head[b] = pos + 1;
+    x->tail[b] = pos + 1;
+    x->after = pos + 1;
+}
+
+void nm_chains_free(NMCHAINS *x)
+{
+    free(x->next);
+    x->next = 0;
+    x->capacity = 0;
+    x->on = 0;
+}

@@ -28,4 +28,42 @@ static inline uint32_t nm_hash(const char *s)
     return h;
 }
 
+/* ---- chains of positions by hash ------------------------------------------ */
+
+/* An index of page positions by the hash of what stands there: each bucket
+ * chains the positions put into it in the order they were put, which must
+ * be ascending, so a walk meets the earlier position first.  The hash only
+ * narrows: the caller confirms every position it meets.  A chain index that
+ * cannot keep its order (a position put out of order, or no memory) turns
+ * itself off, and its owner scans instead. */
+#define NM_BUCKETS 512u    /* a power of two: one 4 KB page for heads and tails */
+#define NM_CHAIN_END 0xFFFFFFFFu
+
+typedef struct NMCHAINS {
+    uint32_t head[NM_BUCKETS]; /* first position + 1 of each chain, 0 none */
+    uint32_t tail[NM_BUCKETS]; /* last position + 1 of each chain */
+    uint32_t *next;            /* per position: the next position + 1 in its chain */
+    uint32_t capacity;         /* positions next can hold */
+    uint32_t after;            /* one past the last position put */
+    int on;                    /* 0: turned off, scan */
+} NMCHAINS;
+
+/* Empties the index for positions below capacity; 0 (off) without memory. */
+int nm_chains_start(NMCHAINS *x, unsigned capacity);
+/* Puts a position; off when it is not past every position put so far. */
+void nm_chains_put(NMCHAINS *x, uint32_t hash, unsigned pos);
+/* Frees the index's storage (it is off afterwards). */
+void nm_chains_free(NMCHAINS *x);
+
+/* The first position of hash's chain, then the one after pos, or
+ * NM_CHAIN_END. */
+static inline uint32_t nm_chains_first(const NMCHAINS *x, uint32_t hash)
+{
+    return x->head[hash & (NM_BUCKETS - 1)] - 1;
+}
+static inline uint32_t nm_chains_next(const NMCHAINS *x, uint32_t pos)
+{
+    return x->next[pos] - 1;
+}
+
 #endif

@@ -404,6 +404,21 @@ void st_dup_extend(STRDESC *dst, STRDESC *src)
 
 /* ---- numbers to text ----------------------------------------------------- */
 
+/* The decimal digits of value, as many as needed, and a zero at p: what
+ * the general loop below writes for radix 10, dividing by a constant. */
+static void decimal_text(uint32_t value, char *p)
+{
+    char tmp[10];
+    char *t = tmp + sizeof tmp;
+    do {
+        *--t = (char)('0' + value % 10u);
+        value /= 10u;
+    } while (value);
+    size_t n = (size_t)(tmp + sizeof tmp - t);
+    memcpy(p, t, n);
+    p[n] = 0;
+}
+
 /* Writes '-' when negative and then the digits of value (negated in
  * unsigned arithmetic, so the most negative value is safe).  digits > 0:
  * exactly that many (at most 256); else as many as needed.  Nothing else
@@ -419,6 +434,10 @@ static char *itoa_radix(uint32_t value, char *buffer, int radix, int negative, i
     uint32_t r = (radix >= 2 && radix <= 36) ? (uint32_t)radix : 10u;
     if (digits > 256)
         digits = 256;
+    if (r == 10 && digits <= 0) {
+        decimal_text(value, p);
+        return buffer;
+    }
 
     char *first = p;
     int count = 0;

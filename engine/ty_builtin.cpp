@@ -78,6 +78,54 @@ SC_CREATE(float)
 
 /* ---- str ------------------------------------------------------------------- */
 
+/* A str value owns a string of capacity STR_CAPACITY over a zeroed buffer
+ * (st_crea).  Destroyed strings go to a pool and the next creates take them
+ * back, so a block's str temporaries cost no allocation at its entry and no
+ * free at its exit.  A string enters the pool only when it is owned and its
+ * limit lies at least STR_CAPACITY past its begin: the byte at the limit
+ * belongs to the buffer, so the buffer holds STR_CAPACITY + 1 bytes or
+ * more.  Any other (a side file's shorter text in a buffer of its own, a
+ * string "clear" left with its limit one byte lower) is freed.  A string
+ * leaves the pool as st_crea makes a new one: every byte of the buffer
+ * zero, cursor and end at begin, limit at begin + STR_CAPACITY, so no old
+ * text ever reaches a new value. */
+#define STR_CAPACITY 256u
+#define STR_POOL_MAX 128u
+static STRDESC *str_pool[STR_POOL_MAX];
+static unsigned str_pooled;
+
+static STRDESC *str_take(void)
+{
+    if (str_pooled)
+        return str_pool[--str_pooled];
+    return st_crea(STR_CAPACITY);
+}
+
+/* Keeps an owned string for the next create, or frees it. */
+static void str_give(STRDESC *s)
+{
+    size_t cap = (size_t)(s->limit - s->begin);
+    if (str_pooled == STR_POOL_MAX || cap < STR_CAPACITY) {
+        st_kill(s);
+        return;
+    }
+    /* Text may stand anywhere up to the limit: a shorter copy leaves the
+     * old text's tail behind its zero. */
+    memset(s->begin, 0, cap + 1);
+    s->end = s->cursor = s->begin;
+    s->limit = s->begin + STR_CAPACITY;
+    s->kind = ST_OWNED;
+    str_pool[str_pooled++] = s;
+}
+
+void ty_str_pool_free(void)
+{
+    while (str_pooled)
+        st_kill(str_pool[--str_pooled]);
+}
+
+unsigned ty_str_pool_count(void) { return str_pooled; }
+
 static int str_create(uintptr_t, VARDESC **slot, uintptr_t)
 {
     VARDESC *v = *slot;
@@ -85,7 +133,7 @@ static int str_create(uintptr_t, VARDESC **slot, uintptr_t)
         if_c_error = E_BADINIT;
         return 0;
     }
-    STRDESC *s = st_crea(256);
+    STRDESC *s = str_take();
     if (!s) {
         if_c_error = E_NOMEM;
         return 0;
@@ -126,8 +174,8 @@ static int str_compare(VARDESC *a, VARDESC *b, uintptr_t)
     return st_comp(x, y);
 }
 
-/* Frees the text and the descriptor: a created string owns both; a loaded
- * one owns the buffer the code-file reader handed over. */
+/* Gives the text and the descriptor back: a created string owns both (to
+ * the pool); a loaded one owns the buffer the code-file reader handed over. */
 static int str_destroy(uintptr_t, VARDESC **slot, uintptr_t)
 {
     VARDESC *v = *slot;
@@ -138,7 +186,7 @@ static int str_destroy(uintptr_t, VARDESC **slot, uintptr_t)
     STRDESC *s = (STRDESC *)v->value.p;
     if (s) {
         if ((s->kind & ST_KINDMASK) == ST_OWNED) {
-            st_kill(s);
+            str_give(s);
         } else {
             free(s->begin);
             free(s);

@@ -22,4 +22,9 @@ void flt_set_style(int digits, unsigned style);
 
 int ty_is_str(const VARDESC *v);
 
+/* The strings destroyed str values left for the next creates: how many
+ * there are, and freeing them all (when the tables go). */
+unsigned ty_str_pool_count(void);
+void ty_str_pool_free(void);
+
 #endif

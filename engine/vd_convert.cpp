@@ -13,10 +13,20 @@
 
 extern "C" {
 
+/* Whether two type names are equal.  The built-in types' conversion lists
+ * spell the other type with the very text the type's own descriptor
+ * holds, so most matches are equal addresses, and most misses differ in
+ * the first character. */
+static inline int conv_same_name(const char *a, const char *b)
+{
+    return a == b || (a[0] == b[0] && strcmp(a, b) == 0);
+}
+
+/* The first pair of the list for that name, in list order. */
 static TY_CONVFN conv_lookup(const CONVPAIR *list, const char *name)
 {
     for (; list && list->fn; ++list)
-        if (list->name && strcmp(list->name, name) == 0)
+        if (list->name && conv_same_name(list->name, name))
             return list->fn;
     return 0;
 }

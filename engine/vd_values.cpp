@@ -114,6 +114,7 @@ VARDESC *vd_create_var(const char *name, TYPEDESC *type, int isArray)
             if_c_error = E_VARSFULL;
             return 0;
         }
+        env_grow(var_page, var_page->top + sizeof(VARDESC));
         var_page->top += sizeof(VARDESC);
         name_page->mark += sizeof(VARNAME);
         name_page->top += sizeof(VARNAME);
@@ -140,6 +141,7 @@ VARDESC *vd_create_const(TYPEDESC *type)
             if_c_error = E_CONSTFULL;
             return 0;
         }
+        env_grow(const_page, const_page->top + sizeof(VARDESC));
         const_page->top += sizeof(VARDESC);
     }
     v->type = type;
@@ -154,6 +156,7 @@ VARDESC *vd_create_const(TYPEDESC *type)
 void main_block_init(void)
 {
     VARDESC *v = AR_TOP(const_page, VARDESC);
+    env_grow(const_page, (char *)(v + 1));
     v->type = AR_AT(type_table, TYPEDESC, 1);
     v->flags = VF_BLOCK | VF_CONST | VF_RESULT;
     v->refs = 0;

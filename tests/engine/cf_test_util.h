@@ -584,9 +584,15 @@ inline bool nothing_loaded()
     if (AR_TOP(const_page, VARDESC) != AR_BEGIN(const_page, VARDESC) ||
         code_page->mark != code_page->begin)
         return false;
-    for (VARDESC *v = AR_BEGIN(var_page, VARDESC); v < AR_LIMIT(var_page, VARDESC); ++v)
-        if (v->type || !(v->flags & VF_EMPTY))
+    // Below the high water every slot is untyped and marked empty; above
+    // it every slot is blank (marked as the page grows over it).
+    VARDESC *high = (VARDESC *)env_high(var_page);
+    for (VARDESC *v = AR_BEGIN(var_page, VARDESC); v < AR_LIMIT(var_page, VARDESC); ++v) {
+        if (v->type || v->value.w || v->refs)
             return false;
+        if (v < high ? !(v->flags & VF_EMPTY) : (v->flags & ~VF_EMPTY) != 0)
+            return false;
+    }
     return true;
 }
 

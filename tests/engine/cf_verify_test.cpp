@@ -249,3 +249,32 @@ TEST_F(CfVerify, NoChangedReferenceFaults)
     EXPECT_GT(loaded, 0);
     EXPECT_GT(refused, 0);
 }
+
+TEST_F(CfVerify, ARecordFitsAnyOperationWithItsHandler)
+{
+    // "+=" and "=+" share a handler.  With the first unable to take the
+    // record, the second still does; with neither, the file is refused.
+    TempDir dir;
+    const std::string path = dir.file("shared.qp");
+    compile_save("int a 1; a += 2; puts a;", path);
+    OPERDESC *first = op_find_name("+="), *second = op_find_name("=+");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(first->handler, second->handler);
+    ASSERT_LT(first, second);
+    const uint32_t keep_first = first->minParams, keep_second = second->minParams;
+    first->minParams = 5;
+    Loaded l = load_run(path);
+    EXPECT_EQ(l.ok, 1);
+    EXPECT_EQ(l.out, "3 \n");
+    second->minParams = 5;
+    l = load_run(path);
+    EXPECT_EQ(l.ok, 0);
+    EXPECT_EQ(l.err, E_BADRECORD);
+    EXPECT_TRUE(nothing_loaded());
+    first->minParams = keep_first;
+    second->minParams = keep_second;
+    l = load_run(path);
+    EXPECT_EQ(l.ok, 1);
+    EXPECT_EQ(l.out, "3 \n");
+}

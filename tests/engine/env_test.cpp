@@ -1,6 +1,7 @@
 // The environment: the error table, initialisation, table building and
 // linking, and name lookups.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,9 @@
 #include "ext_loader.h"
 #include "qv_errors.h"
 #include "ty_builtin.h"
+#include "cf_test_util.h"
+
+using namespace qvtest;
 
 namespace {
 
@@ -79,9 +83,23 @@ TEST_F(Env, PagesHaveTheirSizesAndStartEmpty)
     // The code page counts its words as 4 bytes each.
     EXPECT_EQ(code_offset(code_page->limit), ENV_CODE_BYTES);
     EXPECT_EQ(code_at(8), (CODEWORD *)code_page->begin + 2);
-    for (ARRAY *p : { var_page, const_page, res_page })
-        for (VARDESC *v = AR_BEGIN(p, VARDESC); v < AR_LIMIT(p, VARDESC); ++v)
+    // Pages start blank and are marked as they grow: every slot a page has
+    // grown over is empty, every slot beyond holds nothing at all.
+    for (ARRAY *p : { var_page, const_page, res_page }) {
+        VARDESC *high = (VARDESC *)env_high(p);
+        for (VARDESC *v = AR_BEGIN(p, VARDESC); v < AR_LIMIT(p, VARDESC); ++v) {
+            ASSERT_EQ(v->type, nullptr);
+            ASSERT_EQ(v->value.w, 0u);
+            if (v < high) {
+                ASSERT_TRUE(v->flags & VF_EMPTY);
+            } else {
+                ASSERT_EQ(v->flags & ~VF_EMPTY, 0);
+            }
+        }
+        env_grow(p, p->begin + 3 * sizeof(VARDESC));
+        for (VARDESC *v = AR_BEGIN(p, VARDESC); v < AR_BEGIN(p, VARDESC) + 3; ++v)
             ASSERT_TRUE(v->flags & VF_EMPTY);
+    }
     EXPECT_EQ(lx_token.begin[0], 0);
     EXPECT_EQ(lx_token.limit, lx_token.begin + 256);
 }
@@ -240,6 +258,204 @@ TEST(EnvLifecycle, BuildReleaseBuildGivesTheSameTables)
     }
     env_release(1);
     ext_free_tables();
+}
+
+
+// ---- lazy marking ---------------------------------------------------------------
+
+// Pages are marked as they grow.  Whatever a process ran before, a
+// program must see what it sees in pages fresh from allocation: the same
+// output, run result and statistics.
+
+// A program that uses many slots of every page: variables (in blocks of
+// 200, within the limit of a block), temporaries of nested calls,
+// constants, strings, arrays, blocks.
+std::string big_program(int vars)
+{
+    std::string t = "int sum 0; str s \"\"; float f[40]; ";
+    for (int g = 0; g * 200 < vars; ++g) {
+        t += "block g" + std::to_string(g) + " { ";
+        for (int i = g * 200; i < vars && i < (g + 1) * 200; ++i)
+            t += "int v" + std::to_string(i) + " " + std::to_string(i) + "; ";
+        for (int i = g * 200; i < vars && i < (g + 1) * 200; ++i)
+            t += "sum += ((v" + std::to_string(i) + " * 3) - (v" + std::to_string(i) + " + 1)); ";
+        t += "}; exec g" + std::to_string(g) + "; ";
+    }
+    t += "block b { str x; int k; for k 0 39 1 { f[k] = ((float k) * 0.5); x = (concat x (str k)); };"
+         " s = (concat s (substr x 0 12)); }; exec b; exec b;";
+    t += " puts sum s f[39] (length s);";
+    return t;
+}
+
+// What a compile and a run show, statistics included.
+struct Shown {
+    Outcome o;
+    unsigned long ops = 0;
+    size_t code = 0, vars = 0, results = 0, consts = 0;
+    bool operator==(const Shown &b) const
+    {
+        return o.compile == b.o.compile && o.run == b.o.run && o.out == b.o.out && ops == b.ops &&
+               code == b.code && vars == b.vars && results == b.results && consts == b.consts;
+    }
+};
+
+std::ostream &operator<<(std::ostream &os, const Shown &s)
+{
+    return os << "{compile " << s.o.compile << " run " << s.o.run << " ops " << s.ops << " code "
+              << s.code << " free " << s.vars << "/" << s.results << "/" << s.consts << " out \""
+              << s.o.out << "\"}";
+}
+
+Shown show(const std::string &text)
+{
+    Shown s;
+    s.o = compile_only(text);
+    s.ops = cc_ops_compiled;
+    s.code = (size_t)(code_page->mark - code_page->begin);
+    s.vars = (size_t)(var_page->limit - var_page->mark);
+    s.results = (size_t)(res_page->limit - res_page->top);
+    s.consts = (size_t)(const_page->limit - const_page->top);
+    if (!s.o.compile) {
+        captured().clear();
+        s.o.run = run_program(0);
+        s.o.out = captured();
+    }
+    return s;
+}
+
+// The pages' invariant: nothing at or above a high water but blank slots
+// and zero bytes; the code page zero past its write position and high
+// water.
+::testing::AssertionResult pages_blank_above_high_water()
+{
+    for (ARRAY *p : { var_page, const_page, res_page }) {
+        for (VARDESC *v = (VARDESC *)env_high(p); v < AR_LIMIT(p, VARDESC); ++v)
+            if (v->type || v->value.w || v->refs || (v->flags & ~VF_EMPTY))
+                return ::testing::AssertionFailure()
+                       << "slot " << (v - AR_BEGIN(p, VARDESC)) << " of a page is not blank";
+    }
+    for (char *c = env_high(name_page); c < name_page->limit; ++c)
+        if (*c)
+            return ::testing::AssertionFailure() << "a name byte above the high water";
+    char *code_end = std::max(env_high(code_page), code_page->mark);
+    for (char *c = code_end; c < code_page->limit; ++c)
+        if (*c)
+            return ::testing::AssertionFailure() << "a code byte past the written code";
+    if (env_high(name_page) < name_page->begin + (size_t)(env_high(var_page) - var_page->begin) /
+                                                     sizeof(VARDESC) * sizeof(VARNAME))
+        return ::testing::AssertionFailure() << "the names page lags the variables page";
+    return ::testing::AssertionSuccess();
+}
+
+class LazyMarking : public EngineTest {
+protected:
+    // What text shows in pages fresh from allocation.
+    Shown fresh(const std::string &text)
+    {
+        env_release(0);
+        EXPECT_EQ(env_init_default(), 1);
+        return show(text);
+    }
+};
+
+TEST_F(LazyMarking, GrowingMarksOnlyWhatThePageGrowsOver)
+{
+    char *high = env_high(res_page);
+    EXPECT_EQ(high, res_page->begin);
+    env_grow(res_page, res_page->begin + 5 * sizeof(VARDESC));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(AR_AT(res_page, VARDESC, i)->flags, VF_EMPTY);
+    EXPECT_EQ(AR_AT(res_page, VARDESC, 5)->flags, 0);
+    // Never down, never past the limit.
+    env_grow(res_page, res_page->begin + sizeof(VARDESC));
+    EXPECT_EQ(env_high(res_page), res_page->begin + 5 * sizeof(VARDESC));
+    env_grow(res_page, res_page->limit + 100 * sizeof(VARDESC));
+    EXPECT_EQ(env_high(res_page), res_page->limit);
+    // The names page follows the variables page.
+    env_grow(var_page, var_page->begin + 7 * sizeof(VARDESC));
+    EXPECT_EQ(env_high(name_page), name_page->begin + 7 * sizeof(VARNAME));
+    EXPECT_TRUE(pages_blank_above_high_water());
+}
+
+TEST_F(LazyMarking, ALargerProgramAfterASmallerOne)
+{
+    const std::string small = "int a 1; str s \"x\"; puts a s;", large = big_program(300);
+    Shown want = fresh(large), small_fresh = fresh(small);
+    ASSERT_EQ(want.o.compile, 0);
+    EXPECT_EQ(want.o.run, 0);
+    EXPECT_EQ(want.o.out, "89400 012345678910012345678910 19.50 24 \n");
+    // In one process: small, large, small, large.
+    EXPECT_EQ(show(small), small_fresh);
+    EXPECT_TRUE(pages_blank_above_high_water());
+    EXPECT_EQ(show(large), want);
+    EXPECT_TRUE(pages_blank_above_high_water());
+    EXPECT_EQ(show(small), small_fresh);
+    EXPECT_EQ(show(large), want);
+    EXPECT_TRUE(pages_blank_above_high_water());
+}
+
+TEST_F(LazyMarking, SlotsReusedAfterAnErrorExit)
+{
+    // The error exit deletes every value alive; the next program, larger,
+    // runs as in fresh pages.
+    const std::string failing = "str s \"abc\"; int n[10]; int z 0; block b { str t \"u\";"
+                                " int w[5]; n[1] = (10 / z); }; exec b;";
+    const std::string large = big_program(120);
+    Shown want = fresh(large), fail_fresh = fresh(failing);
+    EXPECT_EQ(fail_fresh.o.run, E_DIVZERO);
+    EXPECT_EQ(show(failing), fail_fresh);
+    EXPECT_TRUE(pages_blank_above_high_water());
+    EXPECT_EQ(show(large), want);
+    EXPECT_EQ(show(failing), fail_fresh);
+    EXPECT_EQ(show(large), want);
+    EXPECT_TRUE(pages_blank_above_high_water());
+}
+
+TEST_F(LazyMarking, CompileErrorsLeaveThePagesAsFreshOnes)
+{
+    const std::string large = big_program(200);
+    Shown want = fresh(large);
+    std::string broken = big_program(250);
+    broken += " int sum;"; // a second sum: compile error
+    Shown bad = show(broken);
+    EXPECT_EQ(bad.o.compile, E_SAMEVAR);
+    EXPECT_TRUE(pages_blank_above_high_water());
+    EXPECT_EQ(show(large), want);
+}
+
+TEST_F(LazyMarking, LoadingACodeFileAfterCompiling)
+{
+    TempDir dir;
+    const std::string large = big_program(260), small = "int a 5; puts (a + 1);";
+    Shown large_run = fresh(large);
+    Shown small_run = fresh(small);
+    compile_save(large, dir.file("large.qp"));
+    compile_save(small, dir.file("small.qp"));
+    // A large compile, then the small file; a small compile, then the
+    // large file: each file runs as it ran when compiled.
+    show(large);
+    Loaded l = load_run(dir.file("small.qp"));
+    ASSERT_EQ(l.ok, 1);
+    EXPECT_EQ(l.out, small_run.o.out);
+    EXPECT_TRUE(pages_blank_above_high_water());
+    // Nothing of the large program stays in the variables page.
+    for (VARDESC *v = AR_BEGIN(var_page, VARDESC) + 1; v < (VARDESC *)env_high(var_page); ++v)
+        ASSERT_EQ(v->type, nullptr);
+    show(small);
+    l = load_run(dir.file("large.qp"));
+    ASSERT_EQ(l.ok, 1);
+    EXPECT_EQ(l.run, 0);
+    EXPECT_EQ(l.out, large_run.o.out);
+    EXPECT_TRUE(pages_blank_above_high_water());
+    // And a refused file leaves nothing loaded.
+    Bytes b = read_bytes(dir.file("large.qp"));
+    b[b.size() / 2] ^= 0x55;
+    write_bytes(dir.file("damaged.qp"), b);
+    l = load_run(dir.file("damaged.qp"));
+    EXPECT_EQ(l.ok, 0);
+    EXPECT_TRUE(nothing_loaded());
+    EXPECT_TRUE(pages_blank_above_high_water());
+    EXPECT_EQ(show(small), small_run);
 }
 
 } // namespace

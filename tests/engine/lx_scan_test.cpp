@@ -7,6 +7,7 @@
 
 #include <setjmp.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,37 @@ TEST_F(LxScanTokens, Sequences)
         int err = 0;
         EXPECT_EQ(scan(c.src, &err), c.want) << "source: " << c.src;
         EXPECT_EQ(err, 0) << "source: " << c.src;
+    }
+}
+
+TEST_F(LxScanTokens, EveryByteBetweenTwoLetters)
+{
+    // Blanks are 0x00-0x20 and ','; a word goes on through '!', '#'-'\'',
+    // '*'-'+', '-'-'.', '0'-':', '<'-'\\', '^'-'_', 'a'-'z', '|', '~'-0xFF
+    // and '/', and a '[' ends it after being taken.  Punctuation and the
+    // end mark have their own cases.
+    auto in = [](unsigned b, unsigned lo, unsigned hi) { return b >= lo && b <= hi; };
+    for (unsigned b = 0; b < 256; ++b) {
+        if (strchr(";(){}[]\"`", (int)b) && b != 0 && b != '[')
+            continue;
+        if (b == (unsigned char)LX_END_MARK)
+            continue;
+        bool blank = b <= 0x20 || b == ',';
+        bool word = b == '!' || in(b, '#', '\'') || in(b, '*', '+') || in(b, '-', '.') ||
+                    in(b, '0', ':') || in(b, '<', '\\') || in(b, '^', '_') || in(b, 'a', 'z') ||
+                    b == '|' || in(b, '~', 0xFF) || b == '/';
+        ASSERT_TRUE(blank != word) << b;
+        std::string text = std::string("a") + (char)b + "z";
+        std::vector<Tok> want;
+        if (blank)
+            want = { W("a"), W("z"), END };
+        else if (b == '[')
+            want = { W("a["), W("z"), END };
+        else
+            want = { Tok{ TK_WORD, text }, END };
+        int error = 0;
+        EXPECT_EQ(scan(text, &error), want) << b;
+        EXPECT_EQ(error, 0) << b;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -682,6 +683,30 @@ TEST_F(StString, RadixConversion)
         memset(buf, 'x', sizeof buf);
         EXPECT_EQ(c.fn(buf), buf) << c.name;
         EXPECT_STREQ(buf, c.expected) << c.name;
+    }
+}
+
+TEST_F(StString, DecimalTextsOfEveryLength)
+{
+    // Radix 10 without a digit count: every length, both sides of each
+    // power of ten, both signs, against the C library's own text.
+    std::vector<uint32_t> values = { 0, 1, 9, 4294967295u, 2147483647u, 2147483648u };
+    for (uint64_t p = 10; p <= 4294967295u; p *= 10) {
+        values.push_back((uint32_t)p - 1);
+        values.push_back((uint32_t)p);
+        values.push_back((uint32_t)p + 1);
+    }
+    for (uint32_t v : values) {
+        char buf[300], want[32];
+        memset(buf, 'x', sizeof buf);
+        snprintf(want, sizeof want, "%u", v);
+        EXPECT_STREQ(iuitoa(v, buf, 10, 0), want);
+        EXPECT_STREQ(iultoa(v, buf, 10, -1), want);
+        memset(buf, 'x', sizeof buf);
+        snprintf(want, sizeof want, "%d", (int)v);
+        EXPECT_STREQ(iitoa((int)v, buf, 10, 0), want);
+        EXPECT_STREQ(iltoa((long)(int)v, buf, 10, -2), want);
+        EXPECT_EQ(buf[strlen(want) + 1], 'x') << v; // nothing written past the zero
     }
 }
 
