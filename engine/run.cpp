@@ -106,7 +106,7 @@ void run_error(int number)
 
 static void page_delete_down(ARRAY *page, char *low)
 {
-    for (VARDESC *v = AR_LIMIT(page, VARDESC); v-- > (VARDESC *)low;)
+    for (VARDESC *v = (VARDESC *)env_high(page); v-- > (VARDESC *)low;)
         if (!(v->flags & VF_EMPTY))
             vd_delete(v);
 }
