@@ -13,6 +13,7 @@
 
 #include "qv_types.h"
 #include "ar_array.h"
+#include "qv_assert.h"
 #include "const_table.h"
 #include "nm_names.h"
 #include "op_table.h"
@@ -95,10 +96,14 @@ void env_copy_records(const OPERDESC *ops, unsigned n, OPERDESC *dst, PARDESC **
 /* Offset of a code-page address with words counted as 4 bytes, and back. */
 static inline uint32_t code_offset(const void *p)
 {
+    QV_ASSERT((const char *)p >= code_page->begin && (const char *)p <= code_page->limit);
     return (uint32_t)(((const CODEWORD *)p - (const CODEWORD *)code_page->begin) * QV_CODE_UNIT);
 }
 static inline CODEWORD *code_at(uint32_t offset)
 {
+    /* Offsets from files are checked before they get here. */
+    QV_ASSERT(offset % QV_CODE_UNIT == 0 &&
+              (size_t)offset / QV_CODE_UNIT <= (size_t)(code_page->limit - code_page->begin) / sizeof(CODEWORD));
     return (CODEWORD *)code_page->begin + offset / QV_CODE_UNIT;
 }
 
