@@ -105,7 +105,8 @@ char *con_load_source(const char *fileName, char **text, char *end)
     }
     size_t size = 0;
     int err;
-    char *file = fl_read_all(fileName, CON_TEXT_MAX, 0, &size, &err);
+    /* One spare byte for the end mark: the first source is used in place. */
+    char *file = fl_read_all(fileName, CON_TEXT_MAX, 1, &size, &err);
     if (!file && err == E_NOMEM) {
         con_report("No memory\n");
         return 0;
@@ -118,19 +119,23 @@ char *con_load_source(const char *fileName, char **text, char *end)
         con_file_error(action, fileName);
         return 0;
     }
-    size_t before = *text ? (size_t)(end - *text) + 1 : 0;
-    char *buf = (char *)realloc(*text, before + size + 1);
-    if (!buf) {
-        free(file);
-        con_report("No memory\n");
-        return 0;
-    }
-    *text = buf;
-    if (before)
+    char *at;
+    if (!*text) {
+        *text = at = file;
+    } else {
+        size_t before = (size_t)(end - *text) + 1;
+        char *buf = (char *)realloc(*text, before + size + 1);
+        if (!buf) {
+            free(file);
+            con_report("No memory\n");
+            return 0;
+        }
+        *text = buf;
         buf[before - 1] = '\n'; /* the end mark so far becomes a line feed */
-    char *at = buf + before;
-    memcpy(at, file, size);
-    free(file);
+        at = buf + before;
+        memcpy(at, file, size);
+        free(file);
+    }
     at[size] = LX_END_MARK;
     CONFILE *cf = &con_files[con_file_count++];
     cf->lines = count_lines(at, size);
