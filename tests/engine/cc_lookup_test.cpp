@@ -220,21 +220,7 @@ TEST_F(CcLookupConst, CompiledProgramsShareTheFirstEqualConstant)
     EXPECT_EQ((const_page->limit - const_page->top) / sizeof(VARDESC), 32756u);
 }
 
-class CcLookupDorvane : public CcLookupConst {
-protected:
-    void SetUp() override
-    {
-        env_release(1);
-        ext_free_tables();
-        ext_set_dir(QV_DORVANE_TEST_DIR);
-        EngineTest::SetUp();
-    }
-    void TearDown() override
-    {
-        EngineTest::TearDown();
-        ext_set_dir(nullptr);
-    }
-};
+class CcLookupDorvane : public DorvaneTables<CcLookupConst> {};
 
 TEST_F(CcLookupDorvane, AnExtensionTypeComparesThroughItsOwnFunction)
 {

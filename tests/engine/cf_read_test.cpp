@@ -605,19 +605,7 @@ Outcome compiled_run(const std::string &text, std::vector<SlotState> *slots)
 // left them.
 Loaded loaded_run(const std::string &path, std::vector<SlotState> *slots)
 {
-    env_clear_values();
-    env_init_default();
-    Loaded l;
-    if_c_error = 0;
-    l.ok = cf_read(path.c_str(), nullptr);
-    l.err = if_c_error;
-    *slots = var_slots();
-    captured().clear();
-    if (l.ok) {
-        l.run = run_program(0);
-        l.out = captured();
-    }
-    return l;
+    return load_run(path, nullptr, [slots] { *slots = var_slots(); });
 }
 
 // Saves text, loads it, and expects what compiling it gives: the same

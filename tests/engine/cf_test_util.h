@@ -529,8 +529,10 @@ struct Loaded {
     std::string out;
 };
 
-// Loads a code file into fresh pages and runs it when it loaded.
-inline Loaded load_run(const std::string &path, const char *source = nullptr)
+// Loads a code file into fresh pages and runs it when it loaded;
+// afterLoad, when given, looks at the pages between the load and the run.
+inline Loaded load_run(const std::string &path, const char *source = nullptr,
+                       const std::function<void()> &afterLoad = {})
 {
     env_clear_values();
     env_init_default();
@@ -538,6 +540,8 @@ inline Loaded load_run(const std::string &path, const char *source = nullptr)
     if_c_error = 0;
     l.ok = cf_read(path.c_str(), source);
     l.err = if_c_error;
+    if (afterLoad)
+        afterLoad();
     captured().clear();
     if (l.ok) {
         l.run = run_program(0);

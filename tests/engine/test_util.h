@@ -70,6 +70,26 @@ protected:
     }
 };
 
+#ifdef QV_DORVANE_TEST_DIR
+// A test fixture whose tables are rebuilt with dorvane loaded from its own
+// test directory; the default extension directory comes back afterwards.
+template <class Base> class DorvaneTables : public Base {
+protected:
+    void SetUp() override
+    {
+        env_release(1);
+        ext_free_tables();
+        ext_set_dir(QV_DORVANE_TEST_DIR);
+        EngineTest::SetUp();
+    }
+    void TearDown() override
+    {
+        EngineTest::TearDown();
+        ext_set_dir(nullptr);
+    }
+};
+#endif
+
 // A live constant-page slot of a built-in type (TY_STR ... TY_FLOAT),
 // parsed from text with the type's own text form.
 inline VARDESC *make_value(int ty, const char *text = nullptr)

@@ -95,21 +95,7 @@ TEST_F(Convert, FirstPairWinsFromListBeforeToList)
     EXPECT_EQ(converted(&mine, TY(TY_UINT)), nullptr);
 }
 
-class ConvertDorvane : public Convert {
-protected:
-    void SetUp() override
-    {
-        env_release(1);
-        ext_free_tables();
-        ext_set_dir(QV_DORVANE_TEST_DIR);
-        EngineTest::SetUp();
-    }
-    void TearDown() override
-    {
-        EngineTest::TearDown();
-        ext_set_dir(nullptr);
-    }
-};
+class ConvertDorvane : public DorvaneTables<Convert> {};
 
 TEST_F(ConvertDorvane, AnExtensionTypeConvertsThroughItsOwnFunctions)
 {
