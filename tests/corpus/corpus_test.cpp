@@ -19,6 +19,7 @@
 // (tests/corpus/regen.sh): only for a change of behaviour that is meant.
 #include <gtest/gtest.h>
 
+#include "../common/qv_command.h"
 #include "../common/qv_tempdir.h"
 
 #include <algorithm>
@@ -99,25 +100,11 @@ std::string mask_times(const std::string &out)
     return mask_after(s, " calls, average call speed ", "\n", "###");
 }
 
-struct Outcome {
-    int status;
-    std::string out;
-};
+using Outcome = qvtest::CommandResult;
 
 Outcome qvtsti(const std::string &dir, const std::string &args)
 {
-    std::string cmd = "cd '" + dir + "' && '" QVTSTI_PATH "' " + args + " < /dev/null 2>&1";
-    Outcome r{ -1, "" };
-    FILE *p = popen(cmd.c_str(), "r");
-    if (!p)
-        return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        r.out.append(buf, n);
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
+    return qvtest::run_command("cd '" + dir + "' && '" QVTSTI_PATH "' " + args + " < /dev/null 2>&1");
 }
 
 // ---- readable differences -------------------------------------------------------

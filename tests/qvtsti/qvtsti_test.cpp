@@ -2,6 +2,7 @@
 // files and projects, the command run in it, its output and exit status.
 #include <gtest/gtest.h>
 
+#include "../common/qv_command.h"
 #include "../common/qv_tempdir.h"
 
 #include <cstdio>
@@ -45,18 +46,9 @@ protected:
     }
     Result run(const std::string &args)
     {
-        std::string cmd = "cd '" + dir + "' && " QVTSTI_PATH " " + args + " 2>&1";
-        FILE *p = popen(cmd.c_str(), "r");
-        Result r{ -1, "" };
-        if (!p)
-            return r;
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-            r.out.append(buf, n);
-        int st = pclose(p);
-        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-        return r;
+        qvtest::CommandResult c =
+            qvtest::run_command("cd '" + dir + "' && " QVTSTI_PATH " " + args + " 2>&1");
+        return Result{ c.status, c.out };
     }
 };
 
@@ -336,8 +328,9 @@ TEST_F(Qvtsti, FrontEndCases)
             else
                 write(f.first, f.second);
         }
-        if (!c.prepare.empty())
+        if (!c.prepare.empty()) {
             ASSERT_EQ(run(c.prepare).status, 0);
+        }
         Result r = run(c.args + " < /dev/null");
         EXPECT_EQ(r.status, c.status) << r.out;
         for (const std::string &s : c.shown)
