@@ -1,17 +1,28 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds in Release into build/, lays out the
-# application directory build/app/ and runs a Qv program with the console
-# front end: ./run.sh [options] [program.qv | project.qvp | program.qp]
-# (examples/hello.qv when no argument is given).  It may be started from
-# any directory: the names given are the caller's, relative to the
-# directory it was started from.
+# Installs what is missing, builds in Release into build/ (which lays out
+# the application directory build/app/) and starts a program:
+#   ./run.sh                 the scheme host, schemehost, with the working
+#                            directory work/ at the project root (created
+#                            when missing), where its schemes and its
+#                            "coresettings.pst" outlive build/
+#   ./run.sh [options] FILE  the console front end on a Qv program
+#                            (program.qv, project.qvp or program.qp); names
+#                            are the caller's, relative to the directory it
+#                            was started from
+# It may be started from any directory.
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 . "$root/scripts/deps.sh"
 qv_install_deps
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$root/build"
-if [ $# -eq 0 ]; then
-    set -- "$root/examples/hello.qv"
+if [ $# -gt 0 ]; then
+    exec "$root/build/app/qvtsti" "$@"
 fi
-exec "$root/build/app/qvtsti" "$@"
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+    echo "schemehost needs a graphical display; to start it anyway: xvfb-run -a ./run.sh, or QT_QPA_PLATFORM=offscreen ./run.sh" >&2
+    exit 1
+fi
+mkdir -p "$root/work"
+cd "$root/work"
+exec "$root/build/app/schemehost"

@@ -5,12 +5,12 @@
 #ifndef QV_TEST_PROBE_SEGMENT_H
 #define QV_TEST_PROBE_SEGMENT_H
 
-#include <QColor>
 #include <QHash>
 #include <QObject>
 #include <QStringList>
 
 #include "segment.h"
+#include "../plugins/probe_settings.h"
 
 class ProbeSegment : public QObject, public PluginInterface
 {
@@ -19,24 +19,8 @@ class ProbeSegment : public QObject, public PluginInterface
 
 public:
     // The settings the probe declares, with their defaults, in the order
-    // it declares them.
-    static SettingsList definitions()
-    {
-        const QVariantList range01{0.0, 1.0};
-        return {
-            {"enabled", true, SettingType::Bool, "Включено", 0, 0, "switch", ""},
-            {"count", 5, SettingType::Int, "Число", QVariantList{0, 10}, 1, "", ""},
-            {"ratio", 0.25, SettingType::Double, "Доля", range01, 0.05, "", "doc#ratio"},
-            {"title", QStringLiteral("Пробный сегмент"), SettingType::String, "Заголовок", 0, 0,
-             "", ""},
-            {"color", QColor(10, 20, 30), SettingType::Color, "Цвет", 0, 0, "", ""},
-            {"folder", QStringLiteral("/tmp/пробный каталог"), SettingType::DirPath, "Каталог",
-             QStringLiteral("Изменение вступит в силу после перезапуска"), 0, "", ""},
-            {"mode", 1, SettingType::Choice, "Режим", QStringList{"один", "два", "три"}, 0, "",
-             ""},
-            {"Zlist", QStringList{"a", "b"}, SettingType::Invalid, "", 0, 0, "", ""},
-        };
-    }
+    // it declares them (the same list as the probe plug-in library's).
+    static SettingsList definitions() { return probeSettingDefinitions(); }
 
     SEGINTERFACES *initSegment() override { return nullptr; }
 

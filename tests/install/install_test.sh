@@ -15,12 +15,14 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # The installed tree is the application tree of the build: its programs at
-# the top, the extension libraries in qvext/.
+# the top, the extension libraries in qvext/, the host's plugins/.
 (cd "$build/app" && find . -type f | sort) >"$tmp/app.list"
 (cd "$prefix" && find . -type f | sort) >"$tmp/installed.list"
 diff -u "$tmp/app.list" "$tmp/installed.list" || fail "installed tree differs from build/app"
 [ -x "$prefix/qvtsti" ] || fail "no qvtsti in the installed tree"
 [ -f "$prefix/qvext/dorvane.so" ] || fail "no qvext/dorvane.so in the installed tree"
+[ -x "$prefix/schemehost" ] || fail "no schemehost in the installed tree"
+[ -d "$prefix/plugins" ] || fail "no plugins/ directory in the installed tree"
 
 # Run from a directory of its own, with a relative source name.
 mkdir "$tmp/work"

@@ -1,0 +1,129 @@
+#!/usr/bin/env python3
+"""Draws the host's button icons (24 x 24 RGBA PNG) into this directory.
+
+The icons are committed; run this only to change them.  Plain Python:
+each icon is a few filled shapes on a transparent ground.
+"""
+import struct
+import zlib
+from pathlib import Path
+
+N = 24
+
+
+def png(pixels):
+    raw = b"".join(b"\0" + bytes(c for px in row for c in px) for row in pixels)
+
+    def chunk(tag, data):
+        body = tag + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", N, N, 8, 6, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+class Icon:
+    def __init__(self):
+        self.px = [[(0, 0, 0, 0)] * N for _ in range(N)]
+
+    def rect(self, x0, y0, x1, y1, colour):
+        for y in range(y0, y1 + 1):
+            for x in range(x0, x1 + 1):
+                self.px[y][x] = colour + (255,)
+
+    def frame(self, x0, y0, x1, y1, colour):
+        self.rect(x0, y0, x1, y0, colour)
+        self.rect(x0, y1, x1, y1, colour)
+        self.rect(x0, y0, x0, y1, colour)
+        self.rect(x1, y0, x1, y1, colour)
+
+    def line(self, x0, y0, x1, y1, colour, width=2):
+        steps = max(abs(x1 - x0), abs(y1 - y0))
+        for i in range(steps + 1):
+            x = x0 + (x1 - x0) * i // steps
+            y = y0 + (y1 - y0) * i // steps
+            self.rect(x, y, min(x + width - 1, N - 1), min(y + width - 1, N - 1), colour)
+
+
+DARK = (60, 60, 70)
+PAPER = (250, 250, 245)
+FOLDER = (230, 180, 60)
+BLUE = (50, 90, 170)
+RED = (200, 40, 40)
+GREY = (150, 150, 160)
+
+
+def page(icon):
+    icon.rect(5, 2, 18, 21, PAPER)
+    icon.frame(5, 2, 18, 21, DARK)
+    for y in (7, 10, 13, 16):
+        icon.rect(8, y, 15, y, GREY)
+
+
+def floppy(icon):
+    icon.rect(3, 3, 20, 20, BLUE)
+    icon.frame(3, 3, 20, 20, DARK)
+    icon.rect(7, 4, 16, 9, PAPER)
+    icon.rect(6, 13, 17, 19, (220, 220, 220))
+
+
+def open_file():
+    i = Icon()
+    i.rect(2, 6, 21, 19, FOLDER)
+    i.rect(2, 4, 9, 6, FOLDER)
+    i.frame(2, 6, 21, 19, DARK)
+    i.rect(12, 9, 13, 16, DARK)
+    i.line(9, 12, 12, 9, DARK)
+    i.line(13, 9, 16, 12, DARK)
+    return i
+
+
+def delete():
+    i = Icon()
+    i.line(4, 4, 18, 18, RED, 3)
+    i.line(18, 4, 4, 18, RED, 3)
+    return i
+
+
+def properties():
+    i = Icon()
+    i.rect(3, 3, 20, 20, PAPER)
+    i.frame(3, 3, 20, 20, DARK)
+    for y in (7, 11, 15):
+        i.rect(6, y, 8, y + 1, BLUE)
+        i.rect(10, y, 17, y + 1, GREY)
+    return i
+
+
+def new():
+    i = Icon()
+    page(i)
+    return i
+
+
+def save():
+    i = Icon()
+    floppy(i)
+    return i
+
+
+def save_as():
+    i = Icon()
+    floppy(i)
+    i.line(12, 20, 21, 11, RED, 2)
+    return i
+
+
+ICONS = {
+    "open_file-icon.png": open_file,
+    "delete2.png": delete,
+    "Properties24.png": properties,
+    "new24.png": new,
+    "save-icon.png": save,
+    "saveas-icon.png": save_as,
+}
+
+if __name__ == "__main__":
+    here = Path(__file__).resolve().parent
+    for name, draw in ICONS.items():
+        (here / name).write_bytes(png(draw().px))

@@ -1,0 +1,55 @@
+// The schemehost program itself, run as a user starts it: the executable
+// copied (never linked: the application directory comes from
+// /proc/self/exe) into a scratch application directory with a probe
+// plug-in and a runtime module.  The test runtime module closes the window
+// once it is up; the program must then stop every segment and end with 0,
+// leaving the settings files of a first start behind.
+#include <QDir>
+#include <QFile>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include "host_test_util.h"
+#include "qv_command.h"
+#include "qv_tempdir.h"
+
+namespace {
+
+QString shellQuote(const QString &s)
+{
+    QString q = s;
+    q.replace("'", "'\\''");
+    return "'" + q + "'";
+}
+
+} // namespace
+
+TEST(SchemehostProcess, StartsLoadsAndEndsAfterEverySegmentAnswered)
+{
+    using namespace hosttest;
+    const QString root = QString::fromStdString(qvtest::make_temp_dir("qvhostproc"));
+    ASSERT_FALSE(root.isEmpty());
+    const QString app = root + "/app", work = root + "/work";
+    ASSERT_TRUE(QDir().mkpath(app + "/plugins"));
+    ASSERT_TRUE(QDir().mkpath(work));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QV_SCHEMEHOST_PATH), app + "/schemehost"));
+    ASSERT_TRUE(QFile::setPermissions(app + "/schemehost", QFile::ReadOwner | QFile::WriteOwner |
+                                                               QFile::ExeOwner));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QV_TEST_PLUGIN_DIR "/probe.so"),
+                            app + "/plugins/probe.so"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QV_TEST_PLUGIN_DIR "/runtime_good.so"),
+                            app + "/qvstudio.so"));
+
+    const QString cmd = "cd " + shellQuote(work) +
+                        " && QT_QPA_PLATFORM=offscreen QV_FAKE_RUNTIME_CLOSE_MS=300 timeout 60 " +
+                        shellQuote(app + "/schemehost") + " 2>&1";
+    const qvtest::CommandResult r = qvtest::run_command(cmd.toStdString());
+    EXPECT_EQ(r.status, 0) << r.out;
+
+    EXPECT_EQ(readAll(app + "/plugins/probe.pst"), readAll(fixture("first_exchange.pst")));
+    QByteArray core = readAll(fixture("coresettings_first.pst"));
+    core.replace("@APP@", app.toUtf8());
+    EXPECT_EQ(readAll(work + "/coresettings.pst"), core);
+    qvtest::remove_tree(root.toStdString());
+}
