@@ -431,3 +431,20 @@ TEST(StartupDeathTest, NoPluginsDirectoryEndsTheProgramWithoutAWindow)
         "BOX Ошибка инициализации / Отсутствует каталог плагинов, требуется переустановка "
         "приложения");
 }
+
+TEST_F(StartupTest, ALibraryReachedUnderTwoNamesLoadsOnce)
+{
+    // A link in plugins/ leads to a library already loaded: the same
+    // library and the same record.  Appending that record again would give
+    // one segment two items and two stores.
+    addPlugin("probe3.so");
+    ASSERT_TRUE(QFile::link(app + "/plugins/probe3.so", app + "/plugins/probe3_link.so"));
+    addRuntime("runtime_good.so", "qvstudio.so");
+    MainWindow *w = startHost();
+    EXPECT_TRUE(watcher.boxes.isEmpty());
+    EXPECT_EQ(segnames(), QStringList({"quorlcore", "_probe3", "_qvfake"}));
+    EXPECT_EQ(segment("_probe3")->instance, 0);
+    EXPECT_EQ(w->collectionScene->items().size(), 1);
+    EXPECT_EQ(w->stopCount(), 2);
+    EXPECT_FALSE(QFile::exists(app + "/plugins/probe3_link.pst"));
+}
