@@ -105,6 +105,10 @@ void ConnectableItem::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
 
 void ConnectableItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *)
 {
+    // The double click opens a modal dialog, which takes the button's
+    // release: the item would stay the scene's mouse grabber, and the next
+    // click anywhere on the canvas would come to it.
+    ungrabMouse();
     emit itemDobleClicked(segment);
 }
 

@@ -124,6 +124,12 @@ void ConnectionList::disconnectRow(SEGINTERFACES *segment, SEGINTERFACE *row)
     // A copy: each disconnection removes a record from the list.
     const QList<CONNECTION> records = list;
     for (const CONNECTION &c : records) {
+        // Connections made automatically at start-up stay: nothing would
+        // make them again, and a segment taken off the canvas (or a canvas
+        // cleared for another scheme) would lose, say, the runtime module's
+        // relay for good.
+        if (c.signal->autoConnect)
+            continue;
         if ((c.sender == segment && c.signal == row) ||
             (c.receiver == segment && c.slot == row))
             disconnectConnection(c);

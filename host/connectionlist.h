@@ -46,7 +46,8 @@ public:
                           int slotIndex);
     bool disconnectConnection(const CONNECTION &connection);
 
-    /* Every connection in which row takes part on segment's side. */
+    /* Every connection in which row takes part on segment's side, but for
+     * the automatic ones, which stay for the host's whole run. */
     void disconnectRow(SEGINTERFACES *segment, SEGINTERFACE *row);
     /* disconnectRow for each row of segment, in row order. */
     void disconnectSegment(SEGINTERFACES *segment);

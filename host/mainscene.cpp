@@ -100,6 +100,15 @@ void MainScene::removeAllConnectableItems()
 
 void MainScene::dropEvent(QGraphicsSceneDragDropEvent *event)
 {
+    // A scheme file reads a coordinate of 0 as a missing one: an item left
+    // on the x = 0 or y = 0 line would make its scheme impossible to open
+    // again, so a drop there lands one unit further in.
+    QPointF at = event->scenePos();
+    if (at.x() == 0)
+        at.setX(1);
+    if (at.y() == 0)
+        at.setY(1);
+    event->setScenePos(at);
     if (!acceptDrop(event, true))
         return;
     connectRemoveLines(lastItem);

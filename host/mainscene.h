@@ -47,6 +47,9 @@ public slots:
     void removeAllConnectableItems();
 
 protected:
+    /* Places the dropped item at the drop point, moved off the x = 0 and
+     * y = 0 lines (a scheme file cannot hold 0), marks the scheme modified
+     * and asks for the lines again. */
     void dropEvent(QGraphicsSceneDragDropEvent *event) override;
 };
 

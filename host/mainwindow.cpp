@@ -14,9 +14,12 @@
 #include "appdir.h"
 #include "collectionscene.h"
 #include "connectableitem.h"
+#include "connectionline.h"
 #include "connectionlist.h"
+#include "ioselector.h"
 #include "mainscene.h"
 #include "segments.h"
+#include "settingsdialog.h"
 #include "textcodec.h"
 #include "variantsettings.h"
 
@@ -33,6 +36,9 @@ void startupBox(const QString &title, const QString &text)
 MainWindow::MainWindow(QApplication *app, QWidget *parent)
     : QMainWindow(parent), app(app), connections(nullptr), ui(new Ui::MainWindow)
 {
+    // The icons are compiled into the host's static library, whose resource
+    // initialiser the linker would otherwise leave out.
+    Q_INIT_RESOURCE(host);
     ui->setupUi(this);
     setCentralWidget(ui->centralWidget);
     registerSettingsListType();
@@ -58,6 +64,11 @@ MainWindow::MainWindow(QApplication *app, QWidget *parent)
     connect(collectionScene, &DragDropScene::itemAccepted, mainScene,
             &DragDropScene::itemWasSend);
 
+    loadSchemesCombo();
+    watcher.addPath(QStringLiteral("."));
+    connect(&watcher, &QFileSystemWatcher::directoryChanged, this,
+            &MainWindow::loadSchemesCombo);
+
     const QString pluginsDir = qvpaths::applicationDir() + QStringLiteral("/plugins");
     if (!QFileInfo(pluginsDir).isDir()) {
         startupBox(tr("Ошибка инициализации"),
@@ -67,6 +78,7 @@ MainWindow::MainWindow(QApplication *app, QWidget *parent)
     }
     loadPlugins(pluginsDir);
     collectionScene->arrangeItems();
+    connect(mainScene, &MainScene::needRedrawConnections, this, &MainWindow::drawAllConnections);
     loadRuntimeModule();
 }
 
@@ -164,6 +176,7 @@ void MainWindow::loadPlugin(const QString &path)
         record->item = item;
         collectionScene->addItem(item);
         collectionScene->update();
+        connect(item, &ConnectableItem::itemDobleClicked, this, &MainWindow::SigSlotSelector);
     }
 }
 
@@ -217,6 +230,11 @@ void MainWindow::loadRuntimeModule()
 
     if (connections->makeAutomaticConnections() > 0)
         emit run();
+
+    // A scheme that cannot be loaded has shown its message; the setting
+    // keeps its value, so the next start tries it again.
+    if (!lastSceneLoaded.isEmpty())
+        loadMainScene(lastSceneLoaded);
 }
 
 /* Connects stop() to the segment's stop slot and its pluginDead() back.
@@ -246,12 +264,23 @@ void MainWindow::pluginDead()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    if (!askToSave()) {
+        event->ignore();
+        return;
+    }
     if (awaitingStop.isEmpty()) {
         event->accept();
         return;
     }
     event->ignore();
     emit stop();
+}
+
+void MainWindow::placeOnCanvas(ConnectableItem *item, QPointF position)
+{
+    collectionScene->takeItem(item);
+    mainScene->placeItem(item, position, true);
+    mainScene->connectRemoveLines(item);
 }
 
 void MainWindow::returnToPalette(ConnectableItem *item)
@@ -270,4 +299,51 @@ void MainWindow::reportWriteFailure(const QString &fileName)
     writeFailureShown = true;
     QMessageBox::critical(nullptr, tr("ВНИМАНИЕ!"), tr("Ошибка записи в файл %1").arg(fileName),
                           QMessageBox::Ok);
+}
+
+/* Every redraw starts from a canvas without lines: the lines already there
+ * would otherwise be drawn a second time at each drop. */
+void MainWindow::drawAllConnections()
+{
+    const QList<ConnectionLine *> lines = mainScene->connectionLines();
+    for (ConnectionLine *line : lines)
+        delete line;
+    for (SEGINTERFACES *s : std::as_const(*theSegments))
+        drawConnectionsOf(s, false);
+}
+
+/* The lines of the connections of segment's non-automatic rows with a key:
+ * of its signal rows, and with all of every row, so that the connections
+ * ending at segment are drawn too. */
+void MainWindow::drawConnectionsOf(SEGINTERFACES *segment, bool all)
+{
+    if (!segment->item || !segment->interfaces)
+        return;
+    for (uint32_t i = 0; i < segment->interfaceCount; ++i) {
+        const SEGINTERFACE &row = segment->interfaces[i];
+        if (!row.key || row.autoConnect || !(isSignalRow(&row) || all))
+            continue;
+        const QList<CONNECTION> records = connections->connectionsOf(segment, int(i));
+        for (const CONNECTION &c : records)
+            mainScene->addConnectionLine(c.sender->item, c.receiver->item);
+    }
+}
+
+void MainWindow::SigSlotSelector(SEGINTERFACES *segment)
+{
+    if (!segment || !segment->item)
+        return;
+    IOselector selector(segment, this);
+    selector.exec();
+    mainScene->removeConnections(segment->item);
+    drawConnectionsOf(segment, true);
+}
+
+void MainWindow::on_openSettings_clicked()
+{
+    QList<SEGINTERFACES *> withStore;
+    for (SEGINTERFACES *s : std::as_const(*theSegments))
+        if (s->settings)
+            withStore.append(s);
+    new SettingsDialog(withStore, this); // shows itself and goes when closed
 }

@@ -1,7 +1,8 @@
 # Installs the Debian packages the build and the tests need, when missing.
 # Sourced by run.sh and test.sh.
 QV_PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev qt6-5compat-dev libgl-dev \
-libgtest-dev libbenchmark-dev fonts-dejavu-core clang libclang-rt-14-dev"
+libgtest-dev libbenchmark-dev fonts-dejavu-core clang libclang-rt-14-dev \
+xvfb xauth xdotool imagemagick libx11-dev"
 
 qv_install_deps() {
     local missing=""

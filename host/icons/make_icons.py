@@ -51,6 +51,7 @@ FOLDER = (230, 180, 60)
 BLUE = (50, 90, 170)
 RED = (200, 40, 40)
 GREY = (150, 150, 160)
+ORANGE = (240, 130, 20)
 
 
 def page(icon):
@@ -110,7 +111,7 @@ def save():
 def save_as():
     i = Icon()
     floppy(i)
-    i.line(12, 20, 21, 11, RED, 2)
+    i.line(12, 20, 21, 11, ORANGE, 2)
     return i
 
 

@@ -11,8 +11,8 @@
  * the plug-ins through dynamic properties of their objects
  * (QObject::property), so they need none of these sources.
  *
- * probe.so, probe3.so, probe_deaf.so - one source (probe_plugin.cpp) built
- *   three times; a segment plug-in (PluginInterface), root class
+ * probe.so, probe3.so, probe_deaf.so, probe_autofirst.so - one source
+ *   (probe_plugin.cpp) built four times; a segment plug-in (PluginInterface), root class
  *   ProbePlugin.  Record:
  *     name "Проба", icon ":/probe/probe.png" (48 x 48, compiled in),
  *     callbacks &ProbeCallbacks (ping() returns 42), object left null (the
@@ -22,6 +22,9 @@
  *     probe3.so      segname "_probe3", maxInstances 3, stopSlot "1stopProbe()"
  *     probe_deaf.so  segname "_deaf",   maxInstances 1, stopSlot "1noSuchStop()"
  *                    (no such slot: the host's stop connection fails)
+ *     probe_autofirst.so  segname "_autofirst", maxInstances 1, two rows
+ *                    only: 0 the automatic relay input (row 6 below),
+ *                    1 "Вход" "ProbeData" "1dataIn(QString)"
  *   Rows:
  *     0 "Выход"          "ProbeData"    "2dataOut(QString)"      auto
  *     1 "Вход"           "ProbeData"    "1dataIn(QString)"       auto

@@ -5,7 +5,8 @@
 //
 // Built three times; the compile definitions choose the segment name
 // (PROBE_SEGNAME), the instance limit (PROBE_MAX_INSTANCES) and, with
-// PROBE_DEAF, a stop slot that does not exist.
+// PROBE_DEAF, a stop slot that does not exist; PROBE_AUTO_FIRST gives it
+// two rows only, the automatic relay input first and the data input second.
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -53,13 +54,25 @@ SEGINTERFACE probeRows[7] = {
      "ProbeRelay", "1relayIn(QString)", Qt::AutoConnection, nullptr, true},
 };
 
+#ifdef PROBE_AUTO_FIRST
+SEGINTERFACE autoFirstRows[2] = {
+    {"\xD0\xE5\xF2\xF0\xE0\xED\xF1\xEB\xFF\xF6\xE8\xFF", // Ретрансляция
+     "ProbeRelay", "1relayIn(QString)", Qt::AutoConnection, nullptr, true},
+    {"\xC2\xF5\xEE\xE4", // Вход
+     "ProbeData", "1dataIn(QString)", Qt::AutoConnection, nullptr, false},
+};
+#define PROBE_ROWS autoFirstRows
+#else
+#define PROBE_ROWS probeRows
+#endif
+
 SEGINTERFACES probeRecord = {
     "\xCF\xF0\xEE\xE1\xE0", // Проба
     PROBE_SEGNAME,
     ":/probe/probe.png",
     &probeCallbacks,
-    probeRows,
-    sizeof probeRows / sizeof probeRows[0],
+    PROBE_ROWS,
+    sizeof PROBE_ROWS / sizeof PROBE_ROWS[0],
     0,                   // instance: the host's
     PROBE_MAX_INSTANCES,
     nullptr,             // object: the host fills in the root instance

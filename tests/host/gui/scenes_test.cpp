@@ -34,10 +34,13 @@
 #include "connectableitem.h"
 #include "connectionline.h"
 #include "connectionlist.h"
+#include "drag_util.h"
 #include "host_fixture.h"
 #include "mainscene.h"
 #include "qv_tempdir.h"
 #include "segments.h"
+
+using namespace dragtest;
 
 namespace {
 
@@ -79,45 +82,6 @@ QString probeCaption(int instance)
     return QStringLiteral("Проба.%1").arg(instance);
 }
 
-// Sends one drag event of the given type to scene, as a view does with a
-// drag over it; true when the scene accepted it.
-bool sendDrag(QGraphicsScene *scene, QEvent::Type type, QMimeData *data, const QPointF &pos,
-              QWidget *source)
-{
-    QGraphicsSceneDragDropEvent event(type);
-    event.setMimeData(data);
-    event.setScenePos(pos);
-    event.setSource(source);
-    event.setProposedAction(Qt::MoveAction);
-    event.setPossibleActions(Qt::MoveAction);
-    QApplication::sendEvent(scene, &event);
-    return event.isAccepted();
-}
-
-// A drag with the given payload under the item pointer type.
-std::unique_ptr<QMimeData> payload(const QByteArray &bytes,
-                                   const QString &format = QStringLiteral(ITEM_POINTER_MIME))
-{
-    auto data = std::make_unique<QMimeData>();
-    data->setData(format, bytes);
-    return data;
-}
-
-QByteArray pointerBytes(const void *p)
-{
-    return QByteArray(reinterpret_cast<const char *>(&p), sizeof p);
-}
-
-// Drops item on scene at pos (enter, move, drop) as a drag of source.
-bool dropItem(QGraphicsScene *scene, ConnectableItem *item, const QPointF &pos, QWidget *source)
-{
-    const auto data = payload(pointerBytes(item));
-    bool accepted = true;
-    for (QEvent::Type type : {QEvent::GraphicsSceneDragEnter, QEvent::GraphicsSceneDragMove,
-                              QEvent::GraphicsSceneDrop})
-        accepted = sendDrag(scene, type, data.get(), pos, source) && accepted;
-    return accepted;
-}
 
 class SceneTest : public ::testing::Test
 {
@@ -745,10 +709,13 @@ TEST_F(ScenesInHostTest, DropOnThePaletteRemovesTheSegmentFromTheScheme)
     EXPECT_EQ(item->scene(), palette);
     EXPECT_EQ(counter(probe, "removedCount"), 1);
     EXPECT_EQ(counter(probe, "placedCount"), 1);
-    // Every connection of the segment is gone, the neighbour's stays.
-    EXPECT_EQ(recordsOf(window->connections, probe), 0);
+    // Every connection of the segment is gone but the automatic relay,
+    // which nothing would make again; the neighbour's stays.
+    EXPECT_EQ(recordsOf(window->connections, probe), 1);
     EXPECT_EQ(recordsOf(window->connections, neighbour), 1);
     EXPECT_FALSE(dataFlows());
+    QMetaObject::invokeMethod(segment("_qvfake")->object, "sendRelay", Q_ARG(QString, "still"));
+    EXPECT_EQ(probe->object->property("relayed").toString(), QStringLiteral("still"));
     // The palette is laid out again: the item, added last, heads the column.
     EXPECT_EQ(item->pos(), QPointF(50, 20));
     EXPECT_EQ(neighbour->item->pos(), QPointF(50, 20 + int(item->boundingRect().height()) + 20));
@@ -773,7 +740,7 @@ TEST_F(ScenesInHostTest, ClearingTheCanvasReturnsEveryItem)
     EXPECT_EQ(neighbour->item->scene(), palette);
     EXPECT_EQ(counter(probe, "removedCount"), 1);
     EXPECT_EQ(counter(neighbour, "removedCount"), 1);
-    EXPECT_EQ(recordsOf(window->connections, probe), 0);
+    EXPECT_EQ(recordsOf(window->connections, probe), 1);
     EXPECT_FALSE(dataFlows());
     // A column again: both at x 50, one under the other.
     const QList<QGraphicsItem *> column = palette->items();

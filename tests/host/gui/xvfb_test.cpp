@@ -1,0 +1,333 @@
+// The host in a real X window under Xvfb, driven with xdotool as a user
+// drives it: drag the two probe segments from the palette onto the canvas,
+// connect them in the interface selector, save the scheme under a new
+// name, open it, close the window through the window manager's close
+// request (so that the host's own closing runs) and start again: the
+// scheme comes back with both items and the red line between them.  The
+// screenshots are checked pixel by pixel, and the scheme file as well.
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRect>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <iostream>
+
+#include "host_test_util.h"
+#include "qv_command.h"
+#include "qv_tempdir.h"
+
+namespace {
+
+const QRgb kProbeBlue = qRgb(40, 120, 210);   // the probe's icon
+const QRgb kFolder = qRgb(230, 180, 60);      // the "open scheme" button's icon
+const QRgb kSaveAsPen = qRgb(240, 130, 20);   // the "save as" button's icon
+const QRgb kLineRed = qRgb(255, 0, 0);        // connection lines
+
+QString quote(const QString &s)
+{
+    QString q = s;
+    q.replace("'", "'\\''");
+    return "'" + q + "'";
+}
+
+bool waitFor(const std::function<bool()> &done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+// The bounding boxes of the connected areas of one colour inside a region.
+QList<QRect> blobs(const QImage &image, QRgb colour, const QRect &region)
+{
+    const QRect r = region.intersected(image.rect());
+    QList<QRect> found;
+    QVector<bool> seen(image.width() * image.height());
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        for (int x = r.left(); x <= r.right(); ++x) {
+            if (seen[y * image.width() + x] || (image.pixel(x, y) & 0xFFFFFF) != (colour & 0xFFFFFF))
+                continue;
+            QRect box(x, y, 1, 1);
+            QList<QPoint> todo{{x, y}};
+            seen[y * image.width() + x] = true;
+            while (!todo.isEmpty()) {
+                const QPoint p = todo.takeLast();
+                box |= QRect(p, QSize(1, 1));
+                for (const QPoint &d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
+                    const QPoint q = p + d;
+                    if (!r.contains(q) || seen[q.y() * image.width() + q.x()] ||
+                        (image.pixel(q) & 0xFFFFFF) != (colour & 0xFFFFFF))
+                        continue;
+                    seen[q.y() * image.width() + q.x()] = true;
+                    todo.append(q);
+                }
+            }
+            if (box.width() * box.height() >= 16) // icons, not stray pixels
+                found.append(box);
+        }
+    }
+    return found;
+}
+
+class XvfbHost : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        root = QString::fromStdString(qvtest::make_temp_dir("qvxvfb"));
+        ASSERT_FALSE(root.isEmpty());
+        app = root + "/app";
+        work = root + "/work";
+        ASSERT_TRUE(QDir().mkpath(app + "/plugins"));
+        ASSERT_TRUE(QDir().mkpath(work));
+        const QString plugins = QStringLiteral(QV_TEST_PLUGIN_DIR);
+        ASSERT_TRUE(QFile::copy(QStringLiteral(QV_SCHEMEHOST_PATH), app + "/schemehost"));
+        QFile::setPermissions(app + "/schemehost",
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        ASSERT_TRUE(QFile::copy(plugins + "/probe.so", app + "/plugins/probe.so"));
+        ASSERT_TRUE(QFile::copy(plugins + "/probe3.so", app + "/plugins/probe3.so"));
+        ASSERT_TRUE(QFile::copy(plugins + "/runtime_good.so", app + "/qvstudio.so"));
+
+        // A server of its own, on whatever display number is free, open to
+        // every client of this machine (xdotool and import run outside
+        // xvfb-run's authority); it ends when the stop file appears.
+        xvfb.start("xvfb-run",
+                   {"-a", "-s", "-screen 0 1280x1024x24 -ac", "sh", "-c",
+                    "echo \"$DISPLAY\" > " + quote(root + "/display") + "; while [ ! -e " +
+                        quote(root + "/stop") + " ]; do sleep 0.2; done"});
+        ASSERT_TRUE(waitFor([&] { return !hosttest::readAll(root + "/display").trimmed().isEmpty(); },
+                            20000))
+            << "Xvfb did not start";
+        display = QString::fromUtf8(hosttest::readAll(root + "/display").trimmed());
+    }
+
+    void TearDown() override
+    {
+        if (host.state() != QProcess::NotRunning) {
+            host.kill();
+            host.waitForFinished(5000);
+        }
+        QFile stop(root + "/stop");
+        stop.open(QIODevice::WriteOnly);
+        stop.close();
+        if (!xvfb.waitForFinished(10000)) {
+            xvfb.kill();
+            xvfb.waitForFinished(2000);
+        }
+        if (qEnvironmentVariableIsEmpty("QV_KEEP_XVFB_SHOTS"))
+            qvtest::remove_tree(root.toStdString());
+        else
+            std::cerr << "screenshots kept in " << root.toStdString() << std::endl;
+    }
+
+    // Runs a command on the test's display; its output.
+    std::string x(const QString &command)
+    {
+        const QString line = "DISPLAY=" + display + " " + command + " 2>&1";
+        const qvtest::CommandResult r = qvtest::run_command(line.toStdString());
+        EXPECT_EQ(r.status, 0) << line.toStdString() << "\n" << r.out;
+        return r.out;
+    }
+
+    void startHost()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", display);
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        // The X and D-Bus client libraries the xcb platform loads keep a few
+        // allocations to the end; they are theirs, not the host's.
+        QFile suppressions(root + "/lsan.supp");
+        if (suppressions.open(QIODevice::WriteOnly))
+            suppressions.write("leak:libdbus-1.so\nleak:libfontconfig.so\n");
+        suppressions.close();
+        env.insert("LSAN_OPTIONS", "suppressions=" + root + "/lsan.supp");
+        host.setProcessEnvironment(env);
+        host.setWorkingDirectory(work);
+        host.setProcessChannelMode(QProcess::MergedChannels);
+        host.start(app + "/schemehost", {});
+        ASSERT_TRUE(host.waitForStarted(10000));
+        window = QString::fromStdString(
+                     x("timeout 30 xdotool search --sync --onlyvisible --name '^Scheme$'"))
+                     .split('\n', Qt::SkipEmptyParts)
+                     .value(0);
+        ASSERT_FALSE(window.isEmpty());
+        frame = geometry(window);
+        QThread::msleep(700); // let it paint
+    }
+
+    // Asks the window to close as a window manager would; the host must
+    // stop its segments and end with 0.
+    void closeHost()
+    {
+        x(QStringLiteral(QV_WM_CLOSE_PATH " ") + window);
+        ASSERT_TRUE(host.waitForFinished(20000)) << "the host did not end";
+        EXPECT_EQ(host.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(host.exitCode(), 0) << host.readAll().toStdString();
+    }
+
+    QRect geometry(const QString &id)
+    {
+        int vx = 0, vy = 0, w = 0, h = 0;
+        const QStringList lines =
+            QString::fromStdString(x("xdotool getwindowgeometry --shell " + id)).split('\n');
+        for (const QString &l : lines) {
+            const QString v = l.section('=', 1);
+            if (l.startsWith("X="))
+                vx = v.toInt();
+            else if (l.startsWith("Y="))
+                vy = v.toInt();
+            else if (l.startsWith("WIDTH="))
+                w = v.toInt();
+            else if (l.startsWith("HEIGHT="))
+                h = v.toInt();
+        }
+        return QRect(vx, vy, w, h);
+    }
+
+    QImage shot(const QString &name)
+    {
+        const QString file = root + "/" + name + ".png";
+        x("import -window root " + quote(file));
+        QImage image(file);
+        EXPECT_FALSE(image.isNull()) << name.toStdString();
+        return image.convertToFormat(QImage::Format_RGB32);
+    }
+
+    // The dialog titled "Dialog" that has just opened.
+    QRect dialog()
+    {
+        const QString id =
+            QString::fromStdString(
+                x("timeout 20 xdotool search --sync --onlyvisible --name '^Dialog$'"))
+                .split('\n', Qt::SkipEmptyParts)
+                .value(0);
+        EXPECT_FALSE(id.isEmpty());
+        QThread::msleep(400);
+        return geometry(id);
+    }
+
+    void click(const QPoint &p, int repeat = 1)
+    {
+        x(QString("xdotool mousemove %1 %2 sleep 0.2 click --repeat %3 --delay 120 1")
+              .arg(p.x())
+              .arg(p.y())
+              .arg(repeat));
+        QThread::msleep(400);
+    }
+
+    void drag(const QPoint &from, const QPoint &to)
+    {
+        x(QString("xdotool mousemove %1 %2 sleep 0.3 mousedown 1 sleep 0.3 mousemove %3 %4 "
+                  "sleep 0.3 mousemove %5 %6 sleep 0.3 mousemove %7 %8 sleep 0.5 mouseup 1")
+              .arg(from.x())
+              .arg(from.y())
+              .arg(from.x() + 20)
+              .arg(from.y() + 20)
+              .arg(to.x() - 5)
+              .arg(to.y())
+              .arg(to.x())
+              .arg(to.y()));
+        QThread::msleep(600);
+    }
+
+    QString root, app, work, display, window;
+    QRect frame;
+    QProcess xvfb, host;
+};
+
+} // namespace
+
+TEST_F(XvfbHost, DragConnectSaveCloseAndTheSchemeComesBack)
+{
+    startHost();
+    QImage image = shot("start");
+    const QList<QRect> palette = blobs(image, kProbeBlue, frame);
+    ASSERT_EQ(palette.size(), 2) << "the palette should show both probes";
+
+    // Onto the canvas, well right of the palette column.
+    const QPoint first = frame.topLeft() + QPoint(frame.width() * 2 / 3, frame.height() / 2);
+    const QPoint second = first + QPoint(200, 0);
+    drag(palette[0].center(), first);
+    image = shot("placed1");
+    drag(blobs(image, kProbeBlue, frame).value(0).center(), second);
+    image = shot("placed2");
+    QList<QRect> onCanvas;
+    for (const QRect &b : blobs(image, kProbeBlue, frame))
+        if (b.left() > palette[0].right() + 50)
+            onCanvas.append(b);
+    ASSERT_EQ(onCanvas.size(), 2) << "both probes should stand on the canvas";
+
+    // The selector: pick the first entry (its data output), then tick the
+    // other probe's data input and press OK.
+    click(onCanvas[0].center(), 2);
+    const QRect selector = dialog();
+    const QPoint list = selector.topLeft() + QPoint(10, 70);
+    click(list + QPoint(60, 10));
+    x("xdotool key --delay 150 Down Down space Return");
+    QThread::msleep(600);
+    image = shot("connected");
+    const QPoint a = onCanvas[0].center(), b = onCanvas[1].center();
+    const QPoint mid = (a + b) / 2;
+    // The line joins the items' centres, below the icons' centres.
+    auto redNear = [&](const QImage &img, const QPoint &p) {
+        for (int dy = -3; dy <= 30; ++dy)
+            for (int dx = -3; dx <= 3; ++dx)
+                if ((img.pixel(p + QPoint(dx, dy)) & 0xFFFFFF) == (kLineRed & 0xFFFFFF))
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(redNear(image, mid)) << "no connection line between the probes";
+
+    // Save under a new name, then open it (which makes it the scheme to
+    // reopen at the next start).
+    const QList<QRect> saveAs = blobs(image, kSaveAsPen, frame);
+    ASSERT_EQ(saveAs.size(), 1);
+    click(saveAs[0].center());
+    // Without a window manager the keyboard follows the pointer: into the
+    // name's line first.
+    const QRect nameDialog = dialog();
+    click(nameDialog.topLeft() + QPoint(120, 60));
+    x("xdotool key --delay 100 ctrl+a");
+    x("xdotool type --delay 60 roundtrip");
+    x("xdotool key Return");
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(work + "/roundtrip.qrs"); }, 10000));
+    // The folder of the "open" button (its tab is a blob of its own).
+    QList<QRect> open = blobs(shot("saved"), kFolder, frame);
+    ASSERT_FALSE(open.isEmpty());
+    std::sort(open.begin(), open.end(), [](const QRect &p, const QRect &q) {
+        return p.width() * p.height() > q.width() * q.height();
+    });
+    click(open[0].center());
+    ASSERT_TRUE(waitFor(
+        [&] { return hosttest::rawValue(work + "/coresettings.pst", "lastSceneLoaded") == "roundtrip"; },
+        10000));
+    const QByteArray scheme = hosttest::readAll(work + "/roundtrip.qrs");
+    EXPECT_EQ(scheme.count("<interfaces "), 2) << scheme.toStdString();
+    EXPECT_EQ(scheme.count("<receiver "), 1) << scheme.toStdString();
+    EXPECT_TRUE(scheme.contains("slot=\"dataIn(QString)\"")) << scheme.toStdString();
+    closeHost();
+
+    // The next start reopens it: both items on the canvas, the line between.
+    startHost();
+    image = shot("reopened");
+    QList<QRect> again;
+    for (const QRect &r : blobs(image, kProbeBlue, frame))
+        if (r.left() > palette[0].right() + 50)
+            again.append(r);
+    ASSERT_EQ(again.size(), 2) << "the reopened scheme should show both probes";
+    EXPECT_TRUE(redNear(image, (again[0].center() + again[1].center()) / 2))
+        << "the reopened scheme should show its line";
+    closeHost();
+}
