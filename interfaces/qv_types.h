@@ -239,6 +239,24 @@ typedef struct OPERHEADER {
 /* From a segment name to that segment's callback table, or 0. */
 typedef void *(*SEGLOOKUP)(const char *segmentName);
 
+/* The callback table of the console segment ("_qvdynusrinterface"): the
+ * entries may be called from any thread and only emit the segment's
+ * signals, whose receivers live on the GUI thread. */
+typedef struct CONSOLECALLBACKS {
+    void (*color)(int rgb);          /* following text in 0xRRGGBB (top byte ignored) */
+    void (*clear)(void);             /* the window's text is cleared */
+    void (*text)(const char *text);  /* zero-terminated Qv string bytes, appended */
+} CONSOLECALLBACKS;
+
+/* The callback table of the generator segment ("_qvsimplewavedeck"): each
+ * entry emits one signal with the value unchanged. */
+typedef struct GENERATORCALLBACKS {
+    void (*frequency)(double value);
+    void (*amplitude)(double value);
+    void (*phase)(double value);
+    void (*form)(int form);          /* 0 to 4 */
+} GENERATORCALLBACKS;
+
 /* The entry points an extension library in "qvext" may export, resolved
  * by these exact names:
  *   _qv_gettypdesc   QV_GETTYPDESC: the library's type, copied by value.

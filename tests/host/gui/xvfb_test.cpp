@@ -205,6 +205,16 @@ protected:
         return image.convertToFormat(QImage::Format_RGB32);
     }
 
+    // Screenshots until one shows what is expected (a slow machine may
+    // take its time to paint); the last one either way.
+    QImage shotUntil(const QString &name, const std::function<bool(const QImage &)> &shows,
+                     int ms = 15000)
+    {
+        QImage image;
+        waitFor([&] { return shows(image = shot(name)); }, ms);
+        return image;
+    }
+
     // The dialog titled "Dialog" that has just opened.
     QRect dialog()
     {
@@ -252,34 +262,34 @@ protected:
 TEST_F(XvfbHost, DragConnectSaveCloseAndTheSchemeComesBack)
 {
     startHost();
-    QImage image = shot("start");
-    const QList<QRect> palette = blobs(image, kProbeBlue, frame);
+    auto probes = [&](const QImage &img) { return blobs(img, kProbeBlue, frame); };
+    QImage image = shotUntil("start", [&](const QImage &img) { return probes(img).size() == 2; });
+    const QList<QRect> palette = probes(image);
     ASSERT_EQ(palette.size(), 2) << "the palette should show both probes";
+    // The probes standing right of the palette column.
+    auto onCanvas = [&](const QImage &img) {
+        QList<QRect> found;
+        for (const QRect &b : probes(img))
+            if (b.left() > palette[0].right() + 50)
+                found.append(b);
+        return found;
+    };
 
     // Onto the canvas, well right of the palette column.
     const QPoint first = frame.topLeft() + QPoint(frame.width() * 2 / 3, frame.height() / 2);
     const QPoint second = first + QPoint(200, 0);
     drag(palette[0].center(), first);
-    image = shot("placed1");
-    drag(blobs(image, kProbeBlue, frame).value(0).center(), second);
-    image = shot("placed2");
-    QList<QRect> onCanvas;
-    for (const QRect &b : blobs(image, kProbeBlue, frame))
-        if (b.left() > palette[0].right() + 50)
-            onCanvas.append(b);
-    ASSERT_EQ(onCanvas.size(), 2) << "both probes should stand on the canvas";
+    image = shotUntil("placed1", [&](const QImage &img) { return onCanvas(img).size() == 1; });
+    QRect left;
+    for (const QRect &b : probes(image))
+        if (b.left() <= palette[0].right() + 50)
+            left = b;
+    ASSERT_FALSE(left.isNull()) << "one probe should be left on the palette";
+    drag(left.center(), second);
+    image = shotUntil("placed2", [&](const QImage &img) { return onCanvas(img).size() == 2; });
+    const QList<QRect> placed = onCanvas(image);
+    ASSERT_EQ(placed.size(), 2) << "both probes should stand on the canvas";
 
-    // The selector: pick the first entry (its data output), then tick the
-    // other probe's data input and press OK.
-    click(onCanvas[0].center(), 2);
-    const QRect selector = dialog();
-    const QPoint list = selector.topLeft() + QPoint(10, 70);
-    click(list + QPoint(60, 10));
-    x("xdotool key --delay 150 Down Down space Return");
-    QThread::msleep(600);
-    image = shot("connected");
-    const QPoint a = onCanvas[0].center(), b = onCanvas[1].center();
-    const QPoint mid = (a + b) / 2;
     // The line joins the items' centres, below the icons' centres.
     auto redNear = [&](const QImage &img, const QPoint &p) {
         for (int dy = -3; dy <= 30; ++dy)
@@ -288,6 +298,16 @@ TEST_F(XvfbHost, DragConnectSaveCloseAndTheSchemeComesBack)
                     return true;
         return false;
     };
+    const QPoint mid = (placed[0].center() + placed[1].center()) / 2;
+
+    // The selector: pick the first entry (its data output), then tick the
+    // other probe's data input and press OK.
+    click(placed[0].center(), 2);
+    const QRect selector = dialog();
+    const QPoint list = selector.topLeft() + QPoint(10, 70);
+    click(list + QPoint(60, 10));
+    x("xdotool key --delay 150 Down Down space Return");
+    image = shotUntil("connected", [&](const QImage &img) { return redNear(img, mid); });
     EXPECT_TRUE(redNear(image, mid)) << "no connection line between the probes";
 
     // Save under a new name, then open it (which makes it the scheme to
@@ -302,7 +322,7 @@ TEST_F(XvfbHost, DragConnectSaveCloseAndTheSchemeComesBack)
     x("xdotool key --delay 100 ctrl+a");
     x("xdotool type --delay 60 roundtrip");
     x("xdotool key Return");
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(work + "/roundtrip.qrs"); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(work + "/roundtrip.qrs"); }, 15000));
     // The folder of the "open" button (its tab is a blob of its own).
     QList<QRect> open = blobs(shot("saved"), kFolder, frame);
     ASSERT_FALSE(open.isEmpty());
@@ -312,7 +332,7 @@ TEST_F(XvfbHost, DragConnectSaveCloseAndTheSchemeComesBack)
     click(open[0].center());
     ASSERT_TRUE(waitFor(
         [&] { return hosttest::rawValue(work + "/coresettings.pst", "lastSceneLoaded") == "roundtrip"; },
-        10000));
+        15000));
     const QByteArray scheme = hosttest::readAll(work + "/roundtrip.qrs");
     EXPECT_EQ(scheme.count("<interfaces "), 2) << scheme.toStdString();
     EXPECT_EQ(scheme.count("<receiver "), 1) << scheme.toStdString();
@@ -321,13 +341,12 @@ TEST_F(XvfbHost, DragConnectSaveCloseAndTheSchemeComesBack)
 
     // The next start reopens it: both items on the canvas, the line between.
     startHost();
-    image = shot("reopened");
-    QList<QRect> again;
-    for (const QRect &r : blobs(image, kProbeBlue, frame))
-        if (r.left() > palette[0].right() + 50)
-            again.append(r);
-    ASSERT_EQ(again.size(), 2) << "the reopened scheme should show both probes";
-    EXPECT_TRUE(redNear(image, (again[0].center() + again[1].center()) / 2))
-        << "the reopened scheme should show its line";
+    auto reopened = [&](const QImage &img) {
+        const QList<QRect> again = onCanvas(img);
+        return again.size() == 2 && redNear(img, (again[0].center() + again[1].center()) / 2);
+    };
+    image = shotUntil("reopened", reopened);
+    EXPECT_EQ(onCanvas(image).size(), 2) << "the reopened scheme should show both probes";
+    EXPECT_TRUE(reopened(image)) << "the reopened scheme should show its line";
     closeHost();
 }
