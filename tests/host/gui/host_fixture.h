@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QString>
+#include <QPointer>
 #include <QTimer>
 #include <QtTest/QTest>
 
@@ -29,6 +30,9 @@ namespace hostgui {
 struct Box {
     QString title;
     QString text;
+    QMessageBox::StandardButtons buttons = {};
+    QWidget *parent = nullptr;
+    // Boxes are told apart by what they say.
     bool operator==(const Box &o) const { return title == o.title && text == o.text; }
 };
 
@@ -37,48 +41,62 @@ inline std::ostream &operator<<(std::ostream &os, const Box &b)
     return os << "[" << b.title.toStdString() << " / " << b.text.toStdString() << "]";
 }
 
-// Answers every visible message box with OK, in whatever event loop is
-// running (the boxes of start-up run their own), and records title and
-// text.  With echo set it also prints them to stderr, for tests that
-// watch a process end.
+// Records every message box as it is shown and answers it, in whatever
+// event loop runs it (the boxes of start-up run their own).  A box that
+// asks (it has a Yes button) is a question: it gets the next of answers,
+// or, with none left, Cancel where it has one and Escape (its No) where
+// not; QMessageBox::Escape as an answer closes it with the Escape key.
+// Any other box is answered OK.  The answer is posted, so the box's own
+// loop delivers it.  With echo set, boxes are also printed to stderr, for
+// tests that watch a process end.
 class BoxWatcher : public QObject
 {
 public:
-    explicit BoxWatcher(bool echo = false) : echo(echo)
-    {
-        timer.setInterval(5);
-        QObject::connect(&timer, &QTimer::timeout, this, &BoxWatcher::answer);
-        timer.start();
-    }
+    explicit BoxWatcher(bool echo = false) : echo(echo) { qApp->installEventFilter(this); }
+    ~BoxWatcher() override { qApp->removeEventFilter(this); }
 
-    QList<Box> boxes;
+    QList<Box> boxes;     // the boxes that only inform, in order
+    QList<Box> questions; // the boxes that ask, in order
+    QList<QMessageBox::StandardButton> answers;
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        auto *box = qobject_cast<QMessageBox *>(object);
+        if (event->type() != QEvent::Show || !box)
+            return false;
+        const Box seen{box->windowTitle(), box->text(), box->standardButtons(),
+                       box->parentWidget()};
+        if (echo)
+            std::cerr << "BOX " << seen.title.toStdString() << " / " << seen.text.toStdString()
+                      << std::endl;
+        QMessageBox::StandardButton answer = QMessageBox::Ok;
+        if (box->button(QMessageBox::Yes)) {
+            questions.append(seen);
+            answer = !answers.isEmpty() ? answers.takeFirst()
+                     : box->button(QMessageBox::Cancel) ? QMessageBox::Cancel
+                                                        : QMessageBox::Escape;
+        } else {
+            boxes.append(seen);
+        }
+        QPointer<QMessageBox> shown(box);
+        QMetaObject::invokeMethod(
+            this,
+            [shown, answer] {
+                if (!shown)
+                    return;
+                QAbstractButton *button = shown->button(answer);
+                if (button)
+                    button->click();
+                else
+                    QTest::keyClick(shown.data(), Qt::Key_Escape);
+            },
+            Qt::QueuedConnection);
+        return false;
+    }
 
 private:
-    void answer()
-    {
-        const QWidgetList widgets = QApplication::topLevelWidgets();
-        for (QWidget *w : widgets) {
-            auto *box = qobject_cast<QMessageBox *>(w);
-            if (!box || !box->isVisible() || answered.contains(box))
-                continue;
-            answered.append(box);
-            boxes.append({box->windowTitle(), box->text()});
-            if (echo)
-                std::cerr << "BOX " << box->windowTitle().toStdString() << " / "
-                          << box->text().toStdString() << std::endl;
-            QAbstractButton *ok = box->button(QMessageBox::Ok);
-            if (ok)
-                ok->click();
-            else
-                box->done(QMessageBox::Ok);
-        }
-        // Boxes answered are gone after their loop ends.
-        answered.removeIf([&](const QPointer<QMessageBox> &b) { return b.isNull(); });
-    }
-
     bool echo;
-    QTimer timer;
-    QList<QPointer<QMessageBox>> answered;
 };
 
 class HostFixture : public ::testing::Test

@@ -8,8 +8,8 @@
 //
 // The host runs with probe.so ("_probe"), probe3.so ("_probe3") and the
 // item-less runtime module ("_qvfake", runtime_good.so as qvstudio.so).
-// Critical boxes are answered with OK by the fixture's watcher; questions
-// (Yes/No/Cancel) by a QuestionAnswerer of this file.
+// The fixture's watcher answers critical boxes with OK and questions
+// (Yes/No/Cancel) with the answers a test gives it.
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -54,47 +54,6 @@ const QString alreadyExists = QStringLiteral(
     "удалите ее в списке схем и повторите попытку.");
 const QString nameNeeded =
     QStringLiteral("Необходимо задать имя схемы\nПовторите попытку и задайте уникальное имя.");
-
-// Answers the message boxes that ask a question (those with a Yes button)
-// with the next answer of its list (none left: Cancel), and records them.  It sees a box when
-// it is shown and answers with a posted call, which the box's own loop
-// delivers before any timer: the fixture's watcher, which would answer
-// OK, never sees the box open.  Escape stands for closing the box
-// otherwise.
-class QuestionAnswerer : public QObject
-{
-public:
-    QuestionAnswerer() { qApp->installEventFilter(this); }
-    ~QuestionAnswerer() override { qApp->removeEventFilter(this); }
-
-    QList<QMessageBox::StandardButton> answers;
-    QList<Box> asked;
-
-protected:
-    bool eventFilter(QObject *object, QEvent *event) override
-    {
-        auto *box = qobject_cast<QMessageBox *>(object);
-        if (event->type() != QEvent::Show || !box || !box->button(QMessageBox::Yes))
-            return false;
-        asked.append({box->windowTitle(), box->text()});
-        const QMessageBox::StandardButton answer =
-            answers.isEmpty() ? QMessageBox::Cancel : answers.takeFirst();
-        QPointer<QMessageBox> shown(box);
-        QMetaObject::invokeMethod(
-            this,
-            [shown, answer] {
-                if (!shown)
-                    return;
-                QAbstractButton *button = shown->button(answer);
-                if (answer == QMessageBox::Escape || !button)
-                    QTest::keyClick(shown.data(), Qt::Key_Escape);
-                else
-                    button->click();
-            },
-            Qt::QueuedConnection);
-        return false;
-    }
-};
 
 // A comparable text of an XML document: the document type, then one line
 // per node, elements with their attributes sorted (their order in a file
@@ -285,7 +244,6 @@ protected:
     MainScene *canvas = nullptr;
     QComboBox *combo = nullptr;
     QLineEdit *opened = nullptr;
-    QuestionAnswerer questions;
 };
 
 // ---- the writer --------------------------------------------------------------
@@ -443,7 +401,7 @@ TEST_F(SchemeFilesTest, EachBadSchemeIsRefusedWithItsMessage)
 
         EXPECT_FALSE(window->loadMainScene("bad"));
         EXPECT_EQ(watcher.boxes, QList<Box>({{warning, k.message}}));
-        EXPECT_TRUE(questions.asked.isEmpty());
+        EXPECT_TRUE(watcher.questions.isEmpty());
         EXPECT_EQ(canvas->connectableItems().size(), k.itemsLeft);
         // Whatever is left is not "good": it must not be saved under that name.
         EXPECT_EQ(canvas->objectName(), noName);
@@ -477,7 +435,7 @@ TEST_F(SchemeFilesTest, SavedSchemeComesBackWithWorkingConnections)
 
     // Clear: nothing to ask, everything back on the palette.
     click("clearScheme");
-    EXPECT_TRUE(questions.asked.isEmpty());
+    EXPECT_TRUE(watcher.questions.isEmpty());
     EXPECT_TRUE(canvas->connectableItems().isEmpty());
     EXPECT_TRUE(canvas->connectionLines().isEmpty());
     EXPECT_EQ(opened->text(), noName);
@@ -572,9 +530,9 @@ protected:
 
 TEST_F(SaveQuestionTest, YesSavesTheOpenSchemeThenGoesOn)
 {
-    questions.answers = {QMessageBox::Yes};
+    watcher.answers = {QMessageBox::Yes};
     click("testLoad");
-    EXPECT_EQ(questions.asked, QList<Box>({{warning, saveQuestion}}));
+    EXPECT_EQ(watcher.questions, QList<Box>({{warning, saveQuestion}}));
     EXPECT_TRUE(canonical(hosttest::readAll(path("s1")))
                     .contains("<interfaces instance=\"0\" segname=\"_probe\" xpos=\"400\" "
                               "ypos=\"410\">"));
@@ -585,9 +543,9 @@ TEST_F(SaveQuestionTest, YesSavesTheOpenSchemeThenGoesOn)
 
 TEST_F(SaveQuestionTest, NoGoesOnWithoutSaving)
 {
-    questions.answers = {QMessageBox::No};
+    watcher.answers = {QMessageBox::No};
     click("testLoad");
-    EXPECT_EQ(questions.asked.size(), 1);
+    EXPECT_EQ(watcher.questions.size(), 1);
     EXPECT_EQ(hosttest::readAll(path("s1")), original);
     EXPECT_EQ(opened->text(), QStringLiteral("s2"));
     EXPECT_FALSE(canvas->modified);
@@ -598,10 +556,10 @@ TEST_F(SaveQuestionTest, CancelPutsTheListBackOnTheOpenScheme)
     for (QMessageBox::StandardButton answer : {QMessageBox::Cancel, QMessageBox::Escape}) {
         SCOPED_TRACE(answer == QMessageBox::Cancel ? "Cancel" : "box closed");
         choose("s2");
-        questions.answers = {answer};
+        watcher.answers = {answer};
         click("testLoad");
-        EXPECT_EQ(questions.asked.size(), 1);
-        questions.asked.clear();
+        EXPECT_EQ(watcher.questions.size(), 1);
+        watcher.questions.clear();
         EXPECT_EQ(combo->currentText(), QStringLiteral("s1"));
         EXPECT_EQ(window->selectedScheme, QStringLiteral("s2"));
         EXPECT_EQ(opened->text(), QStringLiteral("s1"));
@@ -611,13 +569,13 @@ TEST_F(SaveQuestionTest, CancelPutsTheListBackOnTheOpenScheme)
     }
 
     // Clearing and closing stop there too; the window stays.
-    questions.answers = {QMessageBox::Cancel, QMessageBox::Cancel};
+    watcher.answers = {QMessageBox::Cancel, QMessageBox::Cancel};
     click("clearScheme");
     EXPECT_EQ(probe->item->scene(), canvas);
     window->show();
     EXPECT_FALSE(window->close());
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(questions.asked.size(), 2);
+    EXPECT_EQ(watcher.questions.size(), 2);
 }
 
 TEST_F(SaveQuestionTest, YesOnAnUnnamedSchemeAsksForANameAndStops)
@@ -625,10 +583,10 @@ TEST_F(SaveQuestionTest, YesOnAnUnnamedSchemeAsksForANameAndStops)
     for (const QString &name : {QString(), noName}) {
         SCOPED_TRACE(name.toStdString());
         canvas->setObjectName(name);
-        questions.answers = {QMessageBox::Yes};
+        watcher.answers = {QMessageBox::Yes};
         click("testLoad");
-        EXPECT_EQ(questions.asked.size(), 1);
-        questions.asked.clear();
+        EXPECT_EQ(watcher.questions.size(), 1);
+        watcher.questions.clear();
         NameRequest *dialog = nameRequest();
         ASSERT_TRUE(dialog);
         EXPECT_EQ(dialog->findChild<QLineEdit *>("lineEdit")->text(), name);
@@ -737,12 +695,12 @@ TEST_F(SchemeFilesTest, DeleteRemovesTheChosenScheme)
                     QStringLiteral("Из-за удаления схемы могут перестать функционировать все "
                                    "программы.\nВосстановление удаленной схемы возможно средствами "
                                    "операционной системы\n\nУдалить схему b ?")};
-    questions.answers = {QMessageBox::No};
+    watcher.answers = {QMessageBox::No};
     click("deleteScheme");
-    EXPECT_EQ(questions.asked, QList<Box>({asked}));
+    EXPECT_EQ(watcher.questions, QList<Box>({asked}));
     EXPECT_TRUE(QFile::exists(path("b")));
 
-    questions.answers = {QMessageBox::Yes};
+    watcher.answers = {QMessageBox::Yes};
     click("deleteScheme");
     EXPECT_FALSE(QFile::exists(path("b")));
     EXPECT_TRUE(QFile::exists(path("a")) && QFile::exists(path("c")));
@@ -750,7 +708,7 @@ TEST_F(SchemeFilesTest, DeleteRemovesTheChosenScheme)
 
     // The open scheme may go too; the canvas keeps it.
     choose("a");
-    questions.answers = {QMessageBox::Yes};
+    watcher.answers = {QMessageBox::Yes};
     click("deleteScheme");
     EXPECT_FALSE(QFile::exists(path("a")));
     EXPECT_EQ(opened->text(), QStringLiteral("a"));

@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "colorpicker.h"
+#include "host_fixture.h"
 #include "host_test_util.h"
 #include "pathselector.h"
 #include "qv_tempdir.h"
@@ -75,51 +76,6 @@ public slots:
     }
 };
 
-// Answers the message boxes that appear, in whatever event loop runs them,
-// with the answers queued (No when none is left), and records each box.
-class Answerer : public QObject
-{
-public:
-    struct Seen {
-        QString title, text;
-        QMessageBox::StandardButtons buttons;
-        QWidget *parent;
-    };
-
-    Answerer()
-    {
-        timer.setInterval(5);
-        QObject::connect(&timer, &QTimer::timeout, this, &Answerer::answer);
-        timer.start();
-    }
-
-    QList<QMessageBox::StandardButton> answers;
-    QList<Seen> seen;
-
-private:
-    void answer()
-    {
-        const QWidgetList widgets = QApplication::topLevelWidgets();
-        for (QWidget *w : widgets) {
-            auto *box = qobject_cast<QMessageBox *>(w);
-            if (!box || !box->isVisible() || answered.contains(box))
-                continue;
-            answered.append(box);
-            seen.append({box->windowTitle(), box->text(), box->standardButtons(),
-                         box->parentWidget()});
-            const QMessageBox::StandardButton a =
-                answers.isEmpty() ? QMessageBox::No : answers.takeFirst();
-            if (QAbstractButton *b = box->button(a))
-                b->click();
-            else
-                box->done(a);
-        }
-        answered.removeIf([](const QPointer<QMessageBox> &b) { return b.isNull(); });
-    }
-
-    QTimer timer;
-    QList<QPointer<QMessageBox>> answered;
-};
 
 SETTINGDESC setting(const QString &key, const QVariant &value, int type,
                     const QString &displayName = QString(), const QVariant &extra1 = 0,
@@ -329,7 +285,7 @@ public:
     std::unique_ptr<QWidget> host;
     std::vector<std::unique_ptr<TestSegment>> segments;
     QPointer<SettingsDialog> dialog;
-    Answerer answerer;
+    hostgui::BoxWatcher answerer;
     int copies = 0;
 };
 
@@ -498,7 +454,7 @@ TEST_F(SettingsDialogTest, TreeEntriesLeadToTheirPages)
         choose(QStringLiteral("Настройки"));
         EXPECT_EQ(page(), QStringLiteral("Core"));
         EXPECT_EQ(table()->rowCount(), c.withPlugins ? 1 : 2);
-        EXPECT_TRUE(answerer.seen.isEmpty()); // nothing edited, nothing asked
+        EXPECT_TRUE(answerer.questions.isEmpty()); // nothing edited, nothing asked
 
         d->close();
         ASSERT_TRUE(gone());
@@ -629,7 +585,7 @@ TEST_F(SettingsDialogTest, EachTypeIsShownInItsEditorAndWrittenBackByApply)
     click(QDialogButtonBox::Apply);
     EXPECT_FALSE(applyEnabled());
     EXPECT_TRUE(dialog); // Apply keeps the dialog open
-    EXPECT_TRUE(answerer.seen.isEmpty());
+    EXPECT_TRUE(answerer.questions.isEmpty());
 
     const SettingsList &after = seg->store->records;
     for (const Row &row : rows) {
@@ -756,7 +712,7 @@ TEST_F(SettingsDialogTest, ButtonsAndClosingAskAboutUnsavedEditsAndEndTheDialog)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         segments.clear();
-        answerer.seen.clear();
+        answerer.questions.clear();
         answerer.answers = c.answers;
         TestSegment *seg = addSegment(testName, 0, QStringLiteral("seg%1").arg(&c - cases),
                                       {setting("count", 5, SettingType::Int, "Число")});
@@ -781,11 +737,11 @@ TEST_F(SettingsDialogTest, ButtonsAndClosingAskAboutUnsavedEditsAndEndTheDialog)
         EXPECT_TRUE(gone());
         EXPECT_TRUE(host->isVisible());
 
-        ASSERT_EQ(answerer.seen.size(), c.asked ? 1 : 0);
+        ASSERT_EQ(answerer.questions.size(), c.asked ? 1 : 0);
         if (c.asked) {
-            EXPECT_EQ(answerer.seen[0].title, questionTitle);
-            EXPECT_EQ(answerer.seen[0].text, questionText);
-            EXPECT_EQ(answerer.seen[0].buttons, QMessageBox::Yes | QMessageBox::No);
+            EXPECT_EQ(answerer.questions[0].title, questionTitle);
+            EXPECT_EQ(answerer.questions[0].text, questionText);
+            EXPECT_EQ(answerer.questions[0].buttons, QMessageBox::Yes | QMessageBox::No);
         }
         EXPECT_EQ(QFile::exists(seg->file), c.written);
         EXPECT_EQ(seg->store->records[0].value, QVariant(c.written ? 42 : 5));
@@ -807,17 +763,17 @@ TEST_F(SettingsDialogTest, ChangingPageWithEditsAsksYesAppliesNoDrops)
     choose(QStringLiteral("Тест.0"));
     choose(QStringLiteral("Проба.2"));
     choose(QStringLiteral("Тест.0"));
-    EXPECT_TRUE(answerer.seen.isEmpty());
+    EXPECT_TRUE(answerer.questions.isEmpty());
 
     // Yes: applied to the segment whose page it was; the new page shows.
     typeInto(editor<QSpinBox>(0), "42");
     EXPECT_TRUE(applyEnabled());
     answerer.answers = {QMessageBox::Yes};
     choose(QStringLiteral("Отладчик"));
-    ASSERT_EQ(answerer.seen.size(), 1);
-    EXPECT_EQ(answerer.seen[0].title, questionTitle);
-    EXPECT_EQ(answerer.seen[0].text, questionText);
-    EXPECT_EQ(answerer.seen[0].parent, dialog.data());
+    ASSERT_EQ(answerer.questions.size(), 1);
+    EXPECT_EQ(answerer.questions[0].title, questionTitle);
+    EXPECT_EQ(answerer.questions[0].text, questionText);
+    EXPECT_EQ(answerer.questions[0].parent, dialog.data());
     EXPECT_EQ(page(), QStringLiteral("Debugger"));
     EXPECT_FALSE(applyEnabled());
     EXPECT_EQ(a->store->records[0].value, QVariant(42));
@@ -831,7 +787,7 @@ TEST_F(SettingsDialogTest, ChangingPageWithEditsAsksYesAppliesNoDrops)
     typeInto(editor<QSpinBox>(0), "7");
     answerer.answers = {QMessageBox::No};
     choose(QStringLiteral("Проба.2"));
-    ASSERT_EQ(answerer.seen.size(), 2);
+    ASSERT_EQ(answerer.questions.size(), 2);
     EXPECT_EQ(page(), QStringLiteral("Plugins"));
     EXPECT_EQ(captions(), QStringList{"B"});
     EXPECT_FALSE(applyEnabled());
@@ -854,11 +810,11 @@ TEST_F(SettingsDialogTest, ChangingPageWithEditsAsksYesAppliesNoDrops)
     typeInto(editor<QSpinBox>(0), "9");
     answerer.answers = {QMessageBox::No};
     choose(QStringLiteral("Настройки"));
-    ASSERT_EQ(answerer.seen.size(), 3);
+    ASSERT_EQ(answerer.questions.size(), 3);
     EXPECT_EQ(page(), QStringLiteral("Core"));
     click(QDialogButtonBox::Ok);
     EXPECT_TRUE(gone());
-    EXPECT_EQ(answerer.seen.size(), 3);
+    EXPECT_EQ(answerer.questions.size(), 3);
     EXPECT_EQ(a->store->records[0].value, QVariant(42));
     EXPECT_EQ(hosttest::rawValue(a->file, "count"), QByteArray("42"));
     ASSERT_EQ(a->receiver()->received.size(), 2);
@@ -886,7 +842,7 @@ TEST_F(SettingsDialogTest, ApplyIsEnabledOnASegmentPageExactlyWhenItsStoreIsDirt
     EXPECT_FALSE(applyEnabled());
     choose(QStringLiteral("Тест.0"));
     EXPECT_TRUE(applyEnabled());
-    EXPECT_TRUE(answerer.seen.isEmpty()); // a dirty store is no edit of the page
+    EXPECT_TRUE(answerer.questions.isEmpty()); // a dirty store is no edit of the page
 
     click(QDialogButtonBox::Apply);
     EXPECT_FALSE(dirty->store->isDirty());
@@ -986,10 +942,10 @@ TEST_F(SettingsDialogTest, RunTimeChangesOfTheShownStoreAreRefreshed)
         c.shown(*this);
         EXPECT_EQ(applyEnabled(), c.edit);
         // An edit is asked about when the page changes.
-        const int asked = answerer.seen.size();
+        const int asked = answerer.questions.size();
         answerer.answers = {QMessageBox::No};
         choose(QStringLiteral("Отладчик"));
-        EXPECT_EQ(answerer.seen.size(), asked + (c.edit ? 1 : 0));
+        EXPECT_EQ(answerer.questions.size(), asked + (c.edit ? 1 : 0));
         answerer.answers.clear();
         choose(QStringLiteral("Тест.0"));
     }
