@@ -12,6 +12,7 @@
  * library's own if_c_error, and the operation copies its routine's number
  * there when the routine fails (never 0).
  */
+#include "ext_common.h"
 #include "qv_types.h"
 #include "qv_errors.h"
 #include "st_string.h"
@@ -203,12 +204,7 @@ QV_EXT_EXPORT OPERGROUP _qv_dynseginit(ARRAY *typeTable, SEGLOOKUP lookup, int *
 
 TYPEDESC *typentry(const char *name)
 {
-    if (!kept_types || !name)
-        return 0;
-    for (TYPEDESC *t = (TYPEDESC *)kept_types->begin; t < (TYPEDESC *)kept_types->top; ++t)
-        if (t->name && strcmp(t->name, name) == 0)
-            return t;
-    return 0;
+    return ext_type_named(kept_types, name);
 }
 
 }

@@ -362,3 +362,60 @@ TEST_F(Qvtsti, PipesAndDevicesAreNotFiles)
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("\nError while loading code ("), std::string::npos) << r.out;
 }
+
+// qv_console and qv_wavedeck lie in the qvext folder beside the command,
+// with dorvane, and no segment publishes a callback table: their seven
+// operations end the operation list, right after dorvane's, and a program
+// using them runs with nothing but its own output.
+TEST_F(Qvtsti, ConsoleAndGeneratorOperationsWithoutSegments)
+{
+    Result r = run("-ops");
+    const std::string dorvane = ". dorvane returns dorvane, infix form not available, returned "
+                                "value can be ignored, params number from 1 to 32\n";
+    const size_t at = r.out.find(dorvane);
+    ASSERT_NE(at, std::string::npos) << r.out;
+    const size_t line = r.out.rfind('\n', at) + 1;
+    const int number = std::stoi(r.out.substr(line, at - line));
+    auto param0 = [](const char *type) {
+        return "param 0, type " + std::string(type) +
+               ", available variable, constant, operation, array not available\n";
+    };
+    struct Entry {
+        const char *name;
+        const char *counts;
+        std::string params;
+    };
+    const Entry entries[] = {
+        { "color", "1 to 1", param0("int") },
+        { "outwin", "1 to 32",
+          param0("str") + "param 1..N, type as previous, available variable as previous, array "
+                          "as previous\n" },
+        { "clearwin", "0 to 0", "" },
+        { "simpleGenSetFrequncy", "1 to 1", param0("float") },
+        { "simpleGenSetAmplitude", "1 to 1", param0("float") },
+        { "simpleGenSetPhase", "1 to 1", param0("float") },
+        { "simpleGenSetForm", "1 to 1", param0("int") },
+    };
+    std::string expected;
+    int n = number;
+    for (const Entry &e : entries)
+        expected += "\n" + std::to_string(++n) + ". " + e.name +
+                    " returns  nothing, infix form not available, params number from " + e.counts +
+                    "\n" + e.params;
+    EXPECT_EQ(r.out.substr(at + dorvane.size()), expected);
+
+    write("seg.qv", "puts \"first\";\ncolor RED;\noutwin \"a\" \"b\";\nclearwin;\n"
+                    "simpleGenSetFrequncy 440.0;\nsimpleGenSetAmplitude 1.5;\n"
+                    "simpleGenSetPhase 0.25;\nsimpleGenSetForm 3;\nputs \"last\";\n");
+    r = run("seg.qv < /dev/null");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("\n9 operations compiled\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nRunning...\nfirst \nlast \n\nProgram successfully finished\n"),
+              std::string::npos)
+        << r.out;
+    // Saved and loaded, the code runs the same.
+    ASSERT_EQ(run("-save seg.qv < /dev/null").status, 0);
+    r = run("seg.qp < /dev/null");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "\nLoading... Running...\nfirst \nlast \n\nProgram successfully finished\n");
+}
