@@ -265,6 +265,7 @@ int con_compile(const char *fileName, char **text, int save)
     int code = cc_compile(*text);
     if (code) {
         con_compile_error(code, *text);
+        if_c_error = code; /* the number that ended the compile, for whoever asks */
         return code;
     }
     /* A save that did not happen is a failure, not a program ready. */
@@ -375,6 +376,7 @@ static int run_loaded(int traced, int fromCode, uint64_t *startMs)
         const_discard_above_mark();
         nm_reset();
         con_run_error(code, con_source, fromCode);
+        if_c_error = code; /* the report released values, which may set it */
         return 0;
     }
     con_print("\nProgram successfully finished\n");
@@ -394,7 +396,9 @@ static int con_main_code(const char *fileName)
     return 1;
 }
 
-int con_main(int argc, char **argv)
+/* The command line; with scanOptions 0 the arguments are file names only
+ * (a project's own lines may still hold options). */
+static int con_front_end(int argc, char **argv, int scanOptions)
 {
     if_c_error = 0;
     errno = 0;
@@ -407,7 +411,7 @@ int con_main(int argc, char **argv)
         con_report("Cannot initialize Qv environment\n");
         return 0;
     }
-    if (strstr(argv[1], "-ops")) {
+    if (scanOptions && strstr(argv[1], "-ops")) {
         cc_list_operations();
         return 0;
     }
@@ -429,15 +433,16 @@ int con_main(int argc, char **argv)
     for (int i = 0; ok && i < nargs; ++i) {
         char *a = args[i];
         last = a;
-        if (strstr(a, "-trace"))
+        const int options = scanOptions || in_project;
+        if (options && strstr(a, "-trace"))
             traced = 1;
-        else if (strstr(a, "-save"))
+        else if (options && strstr(a, "-save"))
             save = 1;
-        else if (strstr(a, "-check"))
+        else if (options && strstr(a, "-check"))
             check = 1;
-        else if (strstr(a, "-varnams"))
+        else if (options && strstr(a, "-varnams"))
             save_names = 1;
-        else if (strstr(a, "-strfile"))
+        else if (options && strstr(a, "-strfile"))
             save_strings = 1;
         else if (con_find_ext(a, ".qvp")) {
             if (in_project) { /* a project naming a project would never end */
@@ -490,4 +495,21 @@ int con_main(int argc, char **argv)
     con_statistics(start, 0);
     con_report(con_message);
     return 1;
+}
+
+int con_main(int argc, char **argv) { return con_front_end(argc, argv, 1); }
+
+int con_run_file(const char *path)
+{
+    /* A copy: the name check cuts the text after its ".qv". */
+    char *name = strdup(path ? path : "");
+    if (!name) {
+        con_report("No memory\n");
+        return 0;
+    }
+    char empty[1] = { 0 };
+    char *argv[3] = { empty, name, 0 };
+    int ok = con_front_end(2, argv, 0);
+    free(name);
+    return ok;
 }

@@ -39,8 +39,15 @@ void con_statistics(uint64_t startMs, int compiled);
 int con_pause(void);
 void con_compile_error(int code, char *text);
 void con_run_error(int code, char *text, int noLocation);
-/* 1 when a program ran to its end or was compiled with -save or -check. */
+/* 1 when a program ran to its end or was compiled with -save or -check.
+ * After a failure if_c_error holds the number that ended it (compile,
+ * code file or run time; 38 stopped), or 0 when the engine has none (a
+ * file that could not be opened). */
 int con_main(int argc, char **argv);
+/* Runs one named file as con_main(2, {"", path}) would, except that no
+ * text of the path is an option: the ".qp", ".qvp" or ".qv" in its
+ * file-name part alone decides what it is.  Returns as con_main. */
+int con_run_file(const char *path);
 
 /* The ".qv", ".qp" or ".qvp" in the file-name part of a path, or 0. */
 char *con_find_ext(char *path, const char *ext);

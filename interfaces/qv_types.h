@@ -257,6 +257,26 @@ typedef struct GENERATORCALLBACKS {
     void (*form)(int form);          /* 0 to 4 */
 } GENERATORCALLBACKS;
 
+/* What the runtime module's compiler-information request fills in: the
+ * engine's console entry and the addresses of its output hook and error
+ * number, so that a client can run programs through the engine itself.
+ * Three pointer-sized words; the requester owns the record.
+ *   entry        the console front end: entry(argc, argv) compiles or
+ *                loads and runs the files named by argv[1..argc-1] and
+ *                returns 1 when the program ran to its end, else 0.
+ *   messageHook  the address of the engine's output-hook variable, one
+ *                lock-free atomic word holding a QV_MESSAGE_HOOK (0: the
+ *                engine prints nothing); store it atomically.
+ *   errorCode    the address of the engine's current error number; after
+ *                a failed entry call it holds the number that ended the
+ *                run (38: stopped on request), or 0 when there is none. */
+typedef void (*QV_MESSAGE_HOOK)(const char *text);
+typedef struct COMPILERINFO {
+    int (*entry)(int argc, char **argv);
+    void *messageHook;
+    int *errorCode;
+} COMPILERINFO;
+
 /* The entry points an extension library in "qvext" may export, resolved
  * by these exact names:
  *   _qv_gettypdesc   QV_GETTYPDESC: the library's type, copied by value.

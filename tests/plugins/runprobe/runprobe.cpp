@@ -1,0 +1,255 @@
+// The run probe of runprobe.h: requests programs of the runtime module one
+// after another, logs what comes back and what the console shows, then
+// closes the host's window.
+#include <QApplication>
+#include <QColor>
+#include <QFile>
+#include <QMetaMethod>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextFragment>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
+
+#include "runprobe.h"
+#include "segment.h"
+#include "virtualdevice/virtualdevice.h"
+
+namespace {
+
+SEGINTERFACE probeRows[3] = {
+    // caption, key, signature, connection type, partner, automatic
+    {"", "QvStartDebugOrExecuteProgramQString", "2requestRun( QString )", Qt::AutoConnection,
+     nullptr, true},
+    {"", "RelayEditorMessageQString", "1relay( QString )", Qt::AutoConnection, nullptr, true},
+    {"", "QvAddConsoleErrorMsgNumberUnsignedInt", "1errorNumber( unsigned int )",
+     Qt::AutoConnection, nullptr, true},
+};
+
+SEGINTERFACES probeRecord = {
+    "\xCF\xF0\xEE\xE1\xE0\x20\xE7\xE0\xEF\xF3\xF1\xEA\xE0", // Проба запуска
+    QV_RUNPROBE_SEGNAME,
+    nullptr, // no icon: no palette item
+    nullptr, // no callbacks
+    probeRows,
+    sizeof probeRows / sizeof probeRows[0],
+    0,        // instance: the host's
+    1,        // maxInstances
+    nullptr,  // object: the host fills in the root instance
+    nullptr,  // item: the host's
+    "1run()", // run slot
+    nullptr,  // no stop slot
+    nullptr,
+    nullptr,
+    nullptr, // settings: the host's
+};
+
+// How long a run of a module without a run thread child must stay silent
+// before it counts as ended.
+constexpr int kQuietMs = 1500;
+
+QString quoted(const QString &text)
+{
+    QString out = QStringLiteral("\"");
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '\\': out += QStringLiteral("\\\\"); break;
+        case '"': out += QStringLiteral("\\\""); break;
+        case '\n': out += QStringLiteral("\\n"); break;
+        case '\r': out += QStringLiteral("\\r"); break;
+        case '\t': out += QStringLiteral("\\t"); break;
+        default:
+            if (c.unicode() < 0x20)
+                out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+            else
+                out += c;
+        }
+    }
+    return out + QLatin1Char('"');
+}
+
+QWidget *topLevelTitled(const QString &title)
+{
+    const QWidgetList widgets = QApplication::topLevelWidgets();
+    for (QWidget *w : widgets)
+        if (w->windowTitle() == title)
+            return w;
+    return nullptr;
+}
+
+} // namespace
+
+class RunProbe : public QObject, public PluginInterface
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID PluginInterface_iid)
+    Q_INTERFACES(PluginInterface)
+
+public:
+    RunProbe()
+    {
+        quiet.setSingleShot(true);
+        quiet.setInterval(kQuietMs);
+        connect(&quiet, &QTimer::timeout, this, &RunProbe::runEnded);
+    }
+
+    // A host started again in the same process counts instances afresh,
+    // fills in the object again and runs the programs again.
+    SEGINTERFACES *initSegment() override
+    {
+        probeRecord.instance = 0;
+        probeRecord.object = nullptr;
+        programs = qEnvironmentVariable(QV_RUNPROBE_PROGRAMS_ENV).split(QLatin1Char('\n'),
+                                                                         Qt::SkipEmptyParts);
+        next = 0;
+        started = false;
+        awaitingEnd = false;
+        return &probeRecord;
+    }
+
+signals:
+    void requestRun(QString path);
+
+public slots:
+    // The host emits run() before it loads the last scheme: the first
+    // request waits for the event loop.
+    void run()
+    {
+        if (started || programs.isEmpty())
+            return;
+        started = true;
+        QTimer::singleShot(0, this, &RunProbe::requestNext);
+    }
+
+    void relay(QString text)
+    {
+        log(QStringLiteral("relay ") + quoted(text));
+        if (!runThread)
+            watchRunThread(sender());
+        if (!runThread && awaitingEnd)
+            quiet.start();
+    }
+
+    void errorNumber(unsigned int number)
+    {
+        log(QStringLiteral("errorNumber %1").arg(number));
+        if (!runThread && awaitingEnd)
+            quiet.start();
+    }
+
+private slots:
+    void requestNext()
+    {
+        if (next >= programs.size()) {
+            closeHost();
+            return;
+        }
+        if (!isSignalConnected(QMetaMethod::fromSignal(&RunProbe::requestRun))) {
+            log(QStringLiteral("noRunner"));
+            closeHost();
+            return;
+        }
+        const QString path = programs.at(next++);
+        awaitingEnd = true;
+        log(QStringLiteral("request ") + quoted(path));
+        emit requestRun(path);
+    }
+
+    // Queued after the module's own handling of its thread's end, so the
+    // error number of the run has arrived by now.
+    void runEnded()
+    {
+        if (!awaitingEnd)
+            return;
+        awaitingEnd = false;
+        quiet.stop();
+        logConsole();
+        QTimer::singleShot(0, this, &RunProbe::requestNext);
+    }
+
+private:
+    // The relaying object's run thread (a QThread child of it; the one of
+    // class RunThread when there are several).  The first relay of a run arrives
+    // while the run thread waits for it, so the thread's end is still to
+    // come; a thread already ended counts as the end of this run.
+    void watchRunThread(QObject *relayer)
+    {
+        if (!relayer)
+            return;
+        // The module may keep other threads (a helper that relays text
+        // printed on the GUI thread): its RunThread first.
+        const QList<QThread *> threads = relayer->findChildren<QThread *>();
+        QThread *thread = threads.value(0);
+        for (QThread *t : threads)
+            if (t->inherits("RunThread"))
+                thread = t;
+        if (!thread)
+            return;
+        runThread = thread;
+        quiet.stop();
+        connect(thread, &QThread::finished, this, &RunProbe::runEnded, Qt::QueuedConnection);
+        if (thread->isFinished() && awaitingEnd)
+            QTimer::singleShot(0, this, &RunProbe::runEnded);
+    }
+
+    // What the console window shows: its text, then each fragment with
+    // its colour.
+    void logConsole()
+    {
+        QWidget *window = topLevelTitled(QStringLiteral("Console"));
+        QTextEdit *edit = window ? window->findChild<QTextEdit *>() : nullptr;
+        if (!edit) {
+            log(QStringLiteral("console missing"));
+            return;
+        }
+        QTextDocument *doc = edit->document();
+        log(QStringLiteral("console text ") + quoted(doc->toPlainText()));
+        for (QTextBlock b = doc->begin(); b != doc->end(); b = b.next()) {
+            for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
+                const QTextFragment f = it.fragment();
+                if (!f.isValid())
+                    continue;
+                const QString colour = f.charFormat().foreground().color().name();
+                log(QStringLiteral("console colour ") + colour + QLatin1Char(' ') +
+                    quoted(f.text()));
+            }
+        }
+    }
+
+    // As a user would: the host then stops its segments and ends.
+    void closeHost()
+    {
+        log(QStringLiteral("close"));
+        if (QWidget *window = topLevelTitled(QStringLiteral("Scheme")))
+            window->close();
+    }
+
+    void log(const QString &entry)
+    {
+        const bool gui = QCoreApplication::instance() &&
+                         QThread::currentThread() == QCoreApplication::instance()->thread();
+        const QString line = entry + QLatin1Char(' ') +
+                             QLatin1String(gui ? "gui" : "other") + QLatin1Char('\n');
+        const QString path = qEnvironmentVariable(QV_VIRTUALDEVICE_LOG_ENV);
+        if (path.isEmpty())
+            return;
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly | QIODevice::Append))
+            f.write(line.toUtf8());
+    }
+
+    QStringList programs;
+    qsizetype next = 0;
+    bool started = false;
+    bool awaitingEnd = false;
+    QPointer<QThread> runThread;
+    QTimer quiet;
+};
+
+#include "runprobe.moc"

@@ -1,0 +1,63 @@
+/*
+ * runprobe.h - runprobe.so, a test segment that drives the runtime module
+ * from inside the host, as a segment of a scheme would.
+ *
+ * A segment plug-in (PluginInterface), root class RunProbe, built into the
+ * test plug-ins' directory only.  Record:
+ *   name "Проба запуска", segname "_qvrunprobe", no icon (no palette item),
+ *   no callbacks, maxInstances 1, object left null (the host fills in the
+ *   root instance), run slot "1run()", no stop slot (the host does not
+ *   wait for it), no placed or removed method, no settings.
+ * Rows (caption "" in all, automatic connection type, no partner,
+ * all automatic):
+ *   0 "QvStartDebugOrExecuteProgramQString"    "2requestRun( QString )"
+ *   1 "RelayEditorMessageQString"              "1relay( QString )"
+ *   2 "QvAddConsoleErrorMsgNumberUnsignedInt"  "1errorNumber( unsigned int )"
+ * so at start-up row 0 reaches the runtime module's run request, and the
+ * module's relayed text and error numbers reach rows 1 and 2.
+ *
+ * What it does, when QV_TEST_RUNPROBE_PROGRAMS names programs (paths
+ * separated by line feeds; empty entries are skipped):
+ *   - run() waits one turn of the event loop (the host emits run() before
+ *     it loads the last scheme), then requests the first program;
+ *   - each further program is requested once the previous run has ended:
+ *     the end of a run is the end of the module's run thread, which the
+ *     probe finds as a QThread child of the object that relays the run's
+ *     text (of class RunThread when it has several; the first relay of a run arrives while that thread waits, so
+ *     its end cannot be missed); a module without such a child is taken to
+ *     have ended a run after 1500 ms without any arrival;
+ *   - after each run it writes what the console window shows (below);
+ *   - after the last run it closes the host's main window (the top-level
+ *     widget titled "Scheme") as a user would, with close().
+ * Without programs it only logs what arrives.  When nothing is connected
+ * to row 0 it logs "noRunner" and closes the host's window at once.
+ *
+ * The log: the file named by virtualdevice's QV_TEST_VIRTUALDEVICE_LOG
+ * (the virtual device appends its own entries to the same file), one entry
+ * a line, UTF-8, opened, appended and closed per entry.  Each entry is
+ * "<kind> <arguments> <thread>", <thread> being "gui" when it was written
+ * on the application's thread, else "other"; texts are quoted (below):
+ *   request "<path>"              a program is requested
+ *   relay "<text>"                row 1 received text
+ *   errorNumber <n>               row 2 received an error number
+ *   console text "<text>"         the console window's whole plain text
+ *   console colour #rrggbb "<t>"  one fragment of it, in document order,
+ *                                 with its text colour (line ends between
+ *                                 blocks are not part of any fragment)
+ *   console missing               no console window was found
+ *   noRunner                      nothing receives the run request
+ *   close                         the host's window is being closed
+ * Quoting: the text between double quotes, with backslash, double quote,
+ * line feed, carriage return and tab written \\ \" \n \r \t and any other
+ * character below 0x20 as \xHH (two hex digits).
+ */
+#ifndef QV_TEST_RUNPROBE_H
+#define QV_TEST_RUNPROBE_H
+
+/* The environment variable listing the programs to run. */
+#define QV_RUNPROBE_PROGRAMS_ENV "QV_TEST_RUNPROBE_PROGRAMS"
+
+/* The segment name. */
+#define QV_RUNPROBE_SEGNAME "_qvrunprobe"
+
+#endif
