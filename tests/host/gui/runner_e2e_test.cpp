@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+
+#include "child_process.h"
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
@@ -186,13 +188,7 @@ TEST_F(RunnerEndToEnd, RunsProgramsInsideTheHostAndEndsWhenClosed)
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert(QV_VIRTUALDEVICE_LOG_ENV, logPath);
     env.insert(QV_RUNPROBE_PROGRAMS_ENV, programs.join('\n'));
-    // The font and D-Bus libraries Qt loads keep a few allocations to the
-    // end; they are theirs, not the host's.
-    QFile suppressions(root + "/lsan.supp");
-    ASSERT_TRUE(suppressions.open(QIODevice::WriteOnly));
-    suppressions.write("leak:libdbus-1.so\nleak:libfontconfig.so\n");
-    suppressions.close();
-    env.insert("LSAN_OPTIONS", "suppressions=" + root + "/lsan.supp");
+    hostgui::addChildSanitizerOptions(env);
 
     QProcess host;
     host.setProcessEnvironment(env);

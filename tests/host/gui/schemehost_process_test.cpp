@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "child_process.h"
 #include "host_test_util.h"
 #include "qv_command.h"
 #include "qv_tempdir.h"
@@ -42,7 +43,8 @@ TEST(SchemehostProcess, StartsLoadsAndEndsAfterEverySegmentAnswered)
                             app + "/qvstudio.so"));
 
     const QString cmd = "cd " + shellQuote(work) +
-                        " && QT_QPA_PLATFORM=offscreen QV_FAKE_RUNTIME_CLOSE_MS=300 timeout 60 " +
+                        " && " + QString::fromStdString(hostgui::childSanitizerPrefix()) +
+                        "QT_QPA_PLATFORM=offscreen QV_FAKE_RUNTIME_CLOSE_MS=300 timeout 60 " +
                         shellQuote(app + "/schemehost") + " 2>&1";
     const qvtest::CommandResult r = qvtest::run_command(cmd.toStdString());
     EXPECT_EQ(r.status, 0) << r.out;

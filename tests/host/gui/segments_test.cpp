@@ -32,6 +32,7 @@
 #include "collectionscene.h"
 #include "connectableitem.h"
 #include "connectionlist.h"
+#include "child_process.h"
 #include "host_fixture.h"
 #include "host_test_util.h"
 #include "qv_command.h"
@@ -720,7 +721,8 @@ TEST(SegmentsProcess, SchemehostWithTheSegmentsEndsCleanly)
                             app + "/qvstudio.so"));
 
     const std::string cmd = "cd '" + work.toStdString() +
-                            "' && QT_QPA_PLATFORM=offscreen QV_FAKE_RUNTIME_CLOSE_MS=300 "
+                            "' && " + hostgui::childSanitizerPrefix() +
+                            "QT_QPA_PLATFORM=offscreen QV_FAKE_RUNTIME_CLOSE_MS=300 "
                             "timeout 60 '" +
                             (app + "/schemehost").toStdString() + "' 2>&1";
     const qvtest::CommandResult r = qvtest::run_command(cmd);
@@ -764,7 +766,7 @@ TEST(SegmentsProcess, TheConsoleWindowGoesWithTheApplicationObject)
     ASSERT_TRUE(QFile::copy(QStringLiteral(QV_APP_PLUGIN_DIR "/consolette.so"),
                             root + "/plugins/consolette.so"));
     const std::string cmd =
-        "QV_CONSOLE_EXIT_DIR='" + root.toStdString() +
+        hostgui::childSanitizerPrefix() + "QV_CONSOLE_EXIT_DIR='" + root.toStdString() +
         "' QT_QPA_PLATFORM=offscreen timeout 60 '" +
         QCoreApplication::applicationFilePath().toStdString() +
         "' --gtest_filter=SegmentsProcess.TheConsoleWindowGoesWithTheApplicationObject 2>&1";

@@ -19,6 +19,7 @@
 #include <functional>
 #include <iostream>
 
+#include "child_process.h"
 #include "host_test_util.h"
 #include "qv_command.h"
 #include "qv_tempdir.h"
@@ -146,13 +147,7 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("DISPLAY", display);
         env.insert("QT_QPA_PLATFORM", "xcb");
-        // The X and D-Bus client libraries the xcb platform loads keep a few
-        // allocations to the end; they are theirs, not the host's.
-        QFile suppressions(root + "/lsan.supp");
-        if (suppressions.open(QIODevice::WriteOnly))
-            suppressions.write("leak:libdbus-1.so\nleak:libfontconfig.so\n");
-        suppressions.close();
-        env.insert("LSAN_OPTIONS", "suppressions=" + root + "/lsan.supp");
+        hostgui::addChildSanitizerOptions(env);
         host.setProcessEnvironment(env);
         host.setWorkingDirectory(work);
         host.setProcessChannelMode(QProcess::MergedChannels);

@@ -1,0 +1,44 @@
+// How the host tests start Qt programs of their own (schemehost copied
+// into a scratch application directory, this test program in a mode of
+// its own): with the sanitizer options that leave out the leaks of the
+// font and D-Bus libraries (tests/host/lsan_children.supp), and full stack
+// unwinding so that such a report is recognised wherever it was allocated.
+#ifndef QV_TEST_CHILD_PROCESS_H
+#define QV_TEST_CHILD_PROCESS_H
+
+#include <QProcessEnvironment>
+#include <QString>
+
+#include <string>
+
+namespace hostgui {
+
+inline QString childLsanOptions()
+{
+    return QStringLiteral("suppressions=" QV_HOST_FIXTURES "/../lsan_children.supp");
+}
+
+inline QString childAsanOptions()
+{
+    const QString inherited = qEnvironmentVariable("ASAN_OPTIONS");
+    return (inherited.isEmpty() ? QString() : inherited + ":") +
+           QStringLiteral("fast_unwind_on_malloc=0");
+}
+
+// For a QProcess.
+inline void addChildSanitizerOptions(QProcessEnvironment &env)
+{
+    env.insert(QStringLiteral("LSAN_OPTIONS"), childLsanOptions());
+    env.insert(QStringLiteral("ASAN_OPTIONS"), childAsanOptions());
+}
+
+// For a shell command line: "LSAN_OPTIONS='...' ASAN_OPTIONS='...' ".
+inline std::string childSanitizerPrefix()
+{
+    return "LSAN_OPTIONS='" + childLsanOptions().toStdString() + "' ASAN_OPTIONS='" +
+           childAsanOptions().toStdString() + "' ";
+}
+
+} // namespace hostgui
+
+#endif
