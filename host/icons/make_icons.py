@@ -1,48 +1,21 @@
 #!/usr/bin/env python3
 """Draws the host's button icons (24 x 24 RGBA PNG) into this directory.
 
-The icons are committed; run this only to change them.  Plain Python:
-each icon is a few filled shapes on a transparent ground.
+The icons are committed; run this only to change them.  Each icon is
+a few filled shapes on a transparent ground (scripts/pngicon.py).
 """
-import struct
-import zlib
+import sys
 from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "scripts"))
+from pngicon import Icon as SquareIcon, png  # noqa: E402
 
 N = 24
 
 
-def png(pixels):
-    raw = b"".join(b"\0" + bytes(c for px in row for c in px) for row in pixels)
-
-    def chunk(tag, data):
-        body = tag + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
-
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", N, N, 8, 6, 0, 0, 0))
-            + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
-
-
-class Icon:
+class Icon(SquareIcon):
     def __init__(self):
-        self.px = [[(0, 0, 0, 0)] * N for _ in range(N)]
-
-    def rect(self, x0, y0, x1, y1, colour):
-        for y in range(y0, y1 + 1):
-            for x in range(x0, x1 + 1):
-                self.px[y][x] = colour + (255,)
-
-    def frame(self, x0, y0, x1, y1, colour):
-        self.rect(x0, y0, x1, y0, colour)
-        self.rect(x0, y1, x1, y1, colour)
-        self.rect(x0, y0, x0, y1, colour)
-        self.rect(x1, y0, x1, y1, colour)
-
-    def line(self, x0, y0, x1, y1, colour, width=2):
-        steps = max(abs(x1 - x0), abs(y1 - y0))
-        for i in range(steps + 1):
-            x = x0 + (x1 - x0) * i // steps
-            y = y0 + (y1 - y0) * i // steps
-            self.rect(x, y, min(x + width - 1, N - 1), min(y + width - 1, N - 1), colour)
+        super().__init__(N)
 
 
 DARK = (60, 60, 70)

@@ -1,51 +1,22 @@
 #!/usr/bin/env python3
 """Draws the generator's palette image, icon.png (48 x 48 RGBA PNG).
 
-The image is committed; run this only to change it.  Plain Python: a
-screen with a grid and one period of a sine wave.  png() and Icon are also
-used by the test device's make_icon.py (tests/plugins/virtualdevice).
+The image is committed; run this only to change it: a screen with a grid
+and one period of a sine wave (scripts/pngicon.py writes the PNG).
 """
 import math
-import struct
-import zlib
+import sys
 from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "scripts"))
+from pngicon import Icon as SquareIcon, png  # noqa: E402
 
 N = 48
 
 
-def png(pixels):
-    """The PNG bytes of rows of (r, g, b, a) pixels."""
-    height, width = len(pixels), len(pixels[0])
-    raw = b"".join(b"\0" + bytes(c for px in row for c in px) for row in pixels)
-
-    def chunk(tag, data):
-        body = tag + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
-
-    return (b"\x89PNG\r\n\x1a\n"
-            + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
-            + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
-
-
-class Icon:
-    def __init__(self, size=N):
-        self.size = size
-        self.px = [[(0, 0, 0, 0)] * size for _ in range(size)]
-
-    def dot(self, x, y, colour):
-        if 0 <= x < self.size and 0 <= y < self.size:
-            self.px[y][x] = colour + (255,)
-
-    def rect(self, x0, y0, x1, y1, colour):
-        for y in range(y0, y1 + 1):
-            for x in range(x0, x1 + 1):
-                self.dot(x, y, colour)
-
-    def frame(self, x0, y0, x1, y1, colour):
-        self.rect(x0, y0, x1, y0, colour)
-        self.rect(x0, y1, x1, y1, colour)
-        self.rect(x0, y0, x0, y1, colour)
-        self.rect(x1, y0, x1, y1, colour)
+class Icon(SquareIcon):
+    def __init__(self):
+        super().__init__(N)
 
 
 CASE = (70, 75, 85)

@@ -6,12 +6,25 @@
 #ifndef QV_TEST_CHILD_PROCESS_H
 #define QV_TEST_CHILD_PROCESS_H
 
+#include <QDir>
+#include <QFile>
 #include <QProcessEnvironment>
 #include <QString>
 
 #include <string>
 
 namespace hostgui {
+
+// An application directory for the real program: app/ with an empty
+// plugins/ and a copy of schemehost (never a link: the program finds its
+// directory through /proc/self/exe).
+inline bool copySchemehost(const QString &app)
+{
+    const QString program = app + QStringLiteral("/schemehost");
+    return QDir().mkpath(app + QStringLiteral("/plugins")) &&
+           QFile::copy(QStringLiteral(QV_SCHEMEHOST_PATH), program) &&
+           QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
 
 inline QString childLsanOptions()
 {

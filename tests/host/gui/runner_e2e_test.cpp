@@ -131,16 +131,11 @@ protected:
         ASSERT_FALSE(root.isEmpty());
         app = root + "/app";
         work = root + "/work";
-        ASSERT_TRUE(QDir().mkpath(app + "/plugins"));
-        ASSERT_TRUE(QDir().mkpath(app + "/qvext"));
-        ASSERT_TRUE(QDir().mkpath(work));
-
         // Copies, never links: the host finds its directory through
         // /proc/self/exe, which resolves links.
-        ASSERT_TRUE(QFile::copy(QStringLiteral(QV_SCHEMEHOST_PATH), app + "/schemehost"));
-        ASSERT_TRUE(QFile::setPermissions(app + "/schemehost", QFile::ReadOwner |
-                                                                   QFile::WriteOwner |
-                                                                   QFile::ExeOwner));
+        ASSERT_TRUE(hostgui::copySchemehost(app));
+        ASSERT_TRUE(QDir().mkpath(app + "/qvext"));
+        ASSERT_TRUE(QDir().mkpath(work));
         const QString testPlugins = QStringLiteral(QV_TEST_PLUGIN_DIR);
         const struct {
             QString from, to;

@@ -32,11 +32,8 @@ TEST(SchemehostProcess, StartsLoadsAndEndsAfterEverySegmentAnswered)
     const QString root = QString::fromStdString(qvtest::make_temp_dir("qvhostproc"));
     ASSERT_FALSE(root.isEmpty());
     const QString app = root + "/app", work = root + "/work";
-    ASSERT_TRUE(QDir().mkpath(app + "/plugins"));
+    ASSERT_TRUE(hostgui::copySchemehost(app));
     ASSERT_TRUE(QDir().mkpath(work));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(QV_SCHEMEHOST_PATH), app + "/schemehost"));
-    ASSERT_TRUE(QFile::setPermissions(app + "/schemehost", QFile::ReadOwner | QFile::WriteOwner |
-                                                               QFile::ExeOwner));
     ASSERT_TRUE(QFile::copy(QStringLiteral(QV_TEST_PLUGIN_DIR "/probe.so"),
                             app + "/plugins/probe.so"));
     ASSERT_TRUE(QFile::copy(QStringLiteral(QV_TEST_PLUGIN_DIR "/runtime_good.so"),

@@ -708,11 +708,8 @@ TEST(SegmentsProcess, SchemehostWithTheSegmentsEndsCleanly)
     const QString root = QString::fromStdString(qvtest::make_temp_dir("qvsegproc"));
     ASSERT_FALSE(root.isEmpty());
     const QString app = root + "/app", work = root + "/work";
-    ASSERT_TRUE(QDir().mkpath(app + "/plugins"));
+    ASSERT_TRUE(hostgui::copySchemehost(app));
     ASSERT_TRUE(QDir().mkpath(work));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(QV_SCHEMEHOST_PATH), app + "/schemehost"));
-    ASSERT_TRUE(QFile::setPermissions(app + "/schemehost", QFile::ReadOwner | QFile::WriteOwner |
-                                                               QFile::ExeOwner));
     for (const char *p : {"consolette.so", "wavedeck.so"})
         ASSERT_TRUE(QFile::copy(QStringLiteral(QV_APP_PLUGIN_DIR "/") + p, app + "/plugins/" + p));
     ASSERT_TRUE(QFile::copy(QStringLiteral(QV_TEST_PLUGIN_DIR "/virtualdevice.so"),

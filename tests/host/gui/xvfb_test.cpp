@@ -91,12 +91,9 @@ protected:
         ASSERT_FALSE(root.isEmpty());
         app = root + "/app";
         work = root + "/work";
-        ASSERT_TRUE(QDir().mkpath(app + "/plugins"));
+        ASSERT_TRUE(hostgui::copySchemehost(app));
         ASSERT_TRUE(QDir().mkpath(work));
         const QString plugins = QStringLiteral(QV_TEST_PLUGIN_DIR);
-        ASSERT_TRUE(QFile::copy(QStringLiteral(QV_SCHEMEHOST_PATH), app + "/schemehost"));
-        QFile::setPermissions(app + "/schemehost",
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         ASSERT_TRUE(QFile::copy(plugins + "/probe.so", app + "/plugins/probe.so"));
         ASSERT_TRUE(QFile::copy(plugins + "/probe3.so", app + "/plugins/probe3.so"));
         ASSERT_TRUE(QFile::copy(plugins + "/runtime_good.so", app + "/qvstudio.so"));

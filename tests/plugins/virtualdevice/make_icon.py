@@ -1,15 +1,20 @@
 #!/usr/bin/env python3
 """Draws the test device's palette image, icon.png (48 x 48 RGBA PNG).
 
-The image is committed; run this only to change it.  It borrows the PNG
-writer of the generator's own icon script (plugins/wavedeck/make_icon.py).
+The image is committed; run this only to change it.  scripts/pngicon.py
+writes the PNG.
 """
 import sys
 from pathlib import Path
 
 here = Path(__file__).resolve().parent
-sys.path.insert(0, str(here.parents[2] / "plugins" / "wavedeck"))
-from make_icon import Icon, png  # noqa: E402
+sys.path.insert(0, str(here.parents[2] / "scripts"))
+from pngicon import Icon as SquareIcon, png  # noqa: E402
+
+
+class Icon(SquareIcon):
+    def __init__(self):
+        super().__init__(48)
 
 BODY = (180, 110, 40)
 PANEL = (240, 230, 200)
