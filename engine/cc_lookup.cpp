@@ -14,6 +14,7 @@
 #include "env.h"
 #include "st_string.h"
 #include "ty_builtin.h"
+#include "vd_values.h"
 #include <string.h>
 
 static NMCHAINS var_chains;   /* names page positions by name */
@@ -142,10 +143,7 @@ void cc_lookup_const_added(VARDESC *c)
     nm_chains_put(&const_chains, key, (unsigned)(c - AR_BEGIN(const_page, VARDESC)));
 }
 
-static int same_const(VARDESC *s, VARDESC *c)
-{
-    return s->type == c->type && const_eligible(s) && c->type->compare(s, c, 2) == 0;
-}
+static int same_const(VARDESC *s, VARDESC *c) { return vd_same_const(s, c); }
 
 static VARDESC *scan_const(VARDESC *c)
 {

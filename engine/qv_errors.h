@@ -56,4 +56,9 @@ enum {
     E_FILEREAD = 81
 };
 
+/* The IDE's own numbers, with their texts in the IDE's message table:
+ * nothing to paste or the target occupied, and memory running out while
+ * the program tree is built or copied. */
+enum { E_NOPASTE = 82, E_TREEMEM = 83 };
+
 #endif

@@ -215,6 +215,12 @@ int vd_copy_value(VARDESC *src, VARDESC *dst)
     return src->type->assign(dst, src, 1);
 }
 
+int vd_same_const(VARDESC *s, VARDESC *c)
+{
+    return s->type == c->type && !(s->flags & (VF_EMPTY | VF_ARRAY | VF_BLOCK)) &&
+           c->type->compare(s, c, 2) == 0;
+}
+
 void vd_str_set(STRDESC *d, const char *p, size_t n)
 {
     size_t cap = (size_t)(d->limit - d->begin);

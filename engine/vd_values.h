@@ -36,6 +36,10 @@ void vd_set_name(VARDESC *var, const char *name);
 const char *vd_to_text(VARDESC *v);
 int vd_set_from_text(const char *text, VARDESC *v);
 int vd_copy_value(VARDESC *src, VARDESC *dst);
+/* Whether the constant s can stand for c: s holds a value (not empty, no
+ * array, no block), has c's type, and that type compares them equal.
+ * c's type has a compare function.  Both compilers share constants by it. */
+int vd_same_const(VARDESC *s, VARDESC *c);
 
 /* Deletes one value: an array's elements (last to first), its storage and
  * header; any other slot through its type's destroy.  The slot ends empty.

@@ -54,6 +54,10 @@ inline void capture_hook(const char *text) { captured() += text; }
 // An initialised engine whose output is captured; released after the test.
 class EngineTest : public ::testing::Test {
 protected:
+    // Programs (floatstyle) and program objects change the float text
+    // format; every test leaves it as it found it.
+    int savedDigits = floatDigits;
+    unsigned savedStyle = floatStyle;
     void SetUp() override
     {
         ASSERT_EQ(env_init_default(), 1);
@@ -67,6 +71,8 @@ protected:
         message_hook = nullptr;
         env_release(1);
         ext_free_tables();
+        floatDigits = savedDigits;
+        floatStyle = savedStyle;
     }
 };
 

@@ -1,0 +1,152 @@
+/*
+ * pt_tree.h - the program tree: the records the IDE edits in place of
+ * source text, and the primitives that build, query, search and edit them.
+ *
+ * A program is a tree of three records:
+ *   OperationBlock  { ... }: a list of statements ended by its embedded
+ *                   sentinel `end` (block set, next 0, desc 0);
+ *   OperationCall   one call of an operation (or an indexing a[i]): a list
+ *                   of parameter positions ended by its embedded sentinel
+ *                   `endPar` (next 0, owner = the call);
+ *   CallParameter   one position: unbound, or bound to a variable or a
+ *                   constant (value), to a block (block + its block
+ *                   constant in value), or filled by a nested call (call).
+ * The IDE reads the fields directly, so their order is fixed.  A node is
+ * allocated one at a time (pt_*_new, which set it up as a fresh node) and
+ * freed with the matching pt_*_free.
+ *
+ * Values are the engine's own slots: a variable is a VARDESC of the
+ * variables page (type 0 once its declaration is removed), a constant a
+ * VARDESC of the constants page with VF_CONST, whose refs counts the
+ * positions bound to it; equal constants are shared.  A block constant
+ * carries VF_BLOCK and VF_CONST and gets the block's code address when the
+ * tree is compiled.
+ *
+ * Everything here runs on the GUI thread, except that the debugger thread
+ * reads a call's breakpoint byte while a program runs.  Primitives that
+ * change the program mark the current program object (cur_tree) modified
+ * and not compiled.
+ */
+#ifndef QV_PT_TREE_H
+#define QV_PT_TREE_H
+
+#include <atomic>
+#include "qv_types.h"
+#include "env.h"
+
+struct OperationCall;
+struct OperationBlock;
+
+/* Call kinds */
+enum { PT_CALL = 0, PT_DECL = 2, PT_INDEX = 4 };
+
+typedef struct CallParameter {
+    void *item;                   /* the view item showing it (owned by the view) */
+    struct CallParameter *next;   /* 0 only in a call's end sentinel */
+    VARDESC *value;               /* variable, constant or block constant; 0 unbound or nested */
+    VARDESC *fixed;               /* compile time: converted copy of value */
+    struct OperationBlock *block; /* bound block, or 0 */
+    struct OperationCall *owner;  /* the call it belongs to */
+    struct OperationCall *call;   /* nested call filling it, or 0 */
+    CODEWORD *resultLink;         /* compile time: result word of the indexing record */
+    uint32_t index;               /* 0-based position in the call */
+} CallParameter;
+
+typedef struct OperationCall {
+    uint8_t infix;                /* first parameter written before the name */
+    void *item;                   /* view item */
+    uint8_t selected;             /* marked in the statement selection */
+    CallParameter endPar;         /* end sentinel of the positions */
+    OPERDESC *desc;               /* 0 for indexing and for a block's end sentinel */
+    struct OperationCall *prev;   /* previous statement (0: first, or nested) */
+    struct OperationCall *next;   /* next statement; 0 in a block's end sentinel */
+    CallParameter *first;         /* first position, &endPar when none */
+    CallParameter *owner;         /* the position a nested call fills; 0 for statements */
+    uint32_t count;               /* positions, the sentinel not counted */
+    uint32_t kind;                /* PT_CALL, PT_DECL, PT_INDEX */
+    struct OperationBlock *block; /* the block holding a statement; 0 nested or detached */
+    std::atomic<uint8_t> breakpoint; /* written by the GUI, read by the debugger thread */
+    uint8_t detached;             /* a clipboard copy outside any program */
+    OPERHEADER *code;             /* compiled record (set by the tree compiler) */
+} OperationCall;
+
+typedef struct OperationBlock {
+    uint32_t indent;              /* blanks per nesting level in source text: 4 */
+    void *item;                   /* view item */
+    uint32_t depth;               /* 0 for the root block */
+    OperationCall end;            /* end sentinel of the statements */
+    OperationCall *first;         /* first statement, &end when empty */
+    CallParameter *owner;         /* the position holding the block; 0 for the root */
+    uint8_t folded;               /* shown folded: mirrors VF_FOLDED of its constant */
+} OperationBlock;
+
+/* What pt_search tests a position's value with. */
+typedef int (*PT_PREDICATE)(VARDESC *value, const void *key);
+
+/* ---- nodes ---------------------------------------------------------------- */
+
+/* Fresh nodes: all fields 0, except a call's first = &endPar with
+ * endPar.owner = the call, and a block's indent 4, depth, first = &end and
+ * end.block = the block.  0 with if_c_error 83 when memory runs out. */
+CallParameter *pt_par_new(void);
+OperationCall *pt_call_new(void);
+OperationBlock *pt_block_new(uint32_t depth);
+void pt_par_free(CallParameter *p);
+void pt_call_free(OperationCall *c);
+void pt_block_free(OperationBlock *b);
+
+/* ---- queries ---------------------------------------------------------------- */
+
+CallParameter *pt_par_prev(CallParameter *p);
+OperationCall *pt_par_op(CallParameter *p);
+OperationCall *pt_par_statement(CallParameter *p);
+VARDESC *pt_par_value(CallParameter *p);
+TYPEDESC *pt_par_type(CallParameter *p);
+CallParameter *pt_par_find_block(CallParameter *p);
+TYPEDESC *pt_op_result_type(OperationCall *c);
+TYPEDESC *pt_op_ctor_type(OperationCall *c);
+const char *pt_op_display_name(OperationCall *c);
+const char *pt_op_help(OperationCall *c);
+int pt_op_is_end(OperationCall *c);
+VARDESC *pt_op_find_declared(OperationCall *c, const char *name);
+VARDESC *pt_find_var(CallParameter *from, const char *name, int visible);
+CallParameter *pt_search(CallParameter *from, const void *key, int backward, int intoBlocks,
+                         PT_PREDICATE pred);
+CallParameter *pt_find_unbound(CallParameter *from, int backward);
+
+/* ---- editing ------------------------------------------------------------------ */
+
+OperationCall *pt_op_insert(OperationCall *before, OPERDESC *op, int withParams);
+OperationCall *pt_par_set_op(CallParameter *p, OPERDESC *op);
+void pt_op_attach(OperationCall *c, OPERDESC *op, CallParameter *owner, int withParams);
+void pt_op_set_desc(OperationCall *c, OPERDESC *op);
+CallParameter *pt_par_insert(CallParameter *before);
+void pt_op_add_params(OperationCall *c, unsigned n);
+void pt_par_remove(CallParameter *p);
+void pt_par_clear(CallParameter *p);
+void pt_op_destroy(OperationCall *c);
+void pt_block_destroy(OperationBlock *b);
+void pt_par_set_value(CallParameter *p, VARDESC *v);
+void pt_par_set_block(CallParameter *p, OperationBlock *b, VARDESC *blockConst);
+void pt_op_make_indexing(OperationCall *c, VARDESC *array, CallParameter *owner);
+OperationCall *pt_par_index_array(CallParameter *p);
+VARDESC *pt_par_declare_var(CallParameter *p, const char *name, int array);
+VARDESC *pt_par_bind_const(CallParameter *p, VARDESC *tmp, TYPEDESC *type);
+VARDESC *pt_par_set_default(CallParameter *p, TYPEDESC *type);
+VARDESC *pt_par_set_named_const(CallParameter *p, CONSTDESC *c);
+VARDESC *pt_par_set_literal(CallParameter *p, const char *text, TYPEDESC *type);
+int pt_par_add_block(CallParameter *p);
+void pt_ops_clear_refs(OperationCall *from, VARDESC *v);
+
+/* ---- the current program object (qv_tree.cpp) ---------------------------------- */
+
+/* The program changed: modified set, compiled cleared on cur_tree. */
+void pt_changed(void);
+/* Whether edit checks are on (on while there is no program object). */
+int pt_checks_on(void);
+/* Edit-check suspension around work that builds or tears down several
+ * positions at once; calls nest. */
+void pt_checks_suspend(void);
+void pt_checks_resume(void);
+
+#endif
