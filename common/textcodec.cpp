@@ -23,18 +23,52 @@ QTextCodec *latin1()
     return codec;
 }
 
-std::atomic<QTextCodec *> current{nullptr};
+// The process-wide codec: registered once in Qt's codec registry (which
+// owns it), found there by every module, passing each conversion on to the
+// codec chosen last.
+const char processCodecName[] = "x-qv-process";
+
+class ProcessCodec : public QTextCodec
+{
+public:
+    std::atomic<QTextCodec *> target{windows1251()};
+
+    QByteArray name() const override { return processCodecName; }
+    int mibEnum() const override { return -3001; } // private: no IANA number
+
+protected:
+    QString convertToUnicode(const char *in, int length, ConverterState *state) const override
+    {
+        return target.load(std::memory_order_acquire)->toUnicode(in, length, state);
+    }
+    QByteArray convertFromUnicode(const QChar *in, int length,
+                                  ConverterState *state) const override
+    {
+        return target.load(std::memory_order_acquire)->fromUnicode(in, length, state);
+    }
+};
+
+// This module's handle on the process codec, looked up once.
+std::atomic<ProcessCodec *> processCodec{nullptr};
+
+ProcessCodec *process()
+{
+    ProcessCodec *p = processCodec.load(std::memory_order_acquire);
+    if (p)
+        return p;
+    // Another module's registration is another module's class: the codec is
+    // only ever used through QTextCodec's virtual functions and target,
+    // whose layout every copy of this file shares.
+    p = static_cast<ProcessCodec *>(QTextCodec::codecForName(processCodecName));
+    if (!p)
+        p = new ProcessCodec; // the registry takes ownership
+    processCodec.store(p, std::memory_order_release);
+    return p;
+}
 
 QTextCodec *codec()
 {
-    QTextCodec *c = current.load(std::memory_order_acquire);
-    if (!c) {
-        // First use: settle on the default unless setCodecName came first.
-        QTextCodec *expected = nullptr;
-        current.compare_exchange_strong(expected, windows1251(), std::memory_order_acq_rel);
-        c = current.load(std::memory_order_acquire);
-    }
-    return c;
+    return process()->target.load(std::memory_order_acquire);
 }
 
 } // namespace
@@ -59,7 +93,9 @@ QByteArray toBytes(const QString &text)
 bool setCodecName(const QByteArray &name)
 {
     QTextCodec *c = name.isEmpty() ? nullptr : QTextCodec::codecForName(name);
-    current.store(c ? c : latin1(), std::memory_order_release);
+    if (c == process())
+        c = nullptr; // the process codec cannot be its own target
+    process()->target.store(c ? c : latin1(), std::memory_order_release);
     return c != nullptr;
 }
 

@@ -13,9 +13,15 @@
  *   - recordText: segment records are written in Windows-1251 whatever the
  *     process-wide codec is.
  *
- * The codec objects belong to Qt's registry and live as long as the
- * process, so the current one is an atomic pointer: the interpreter's
- * thread may convert while the GUI thread replaces it.
+ * The process-wide choice must be one for the whole process although this
+ * helper is a static library linked into the host, every segment and the
+ * IDE, each with a copy of its own.  It is therefore kept in Qt's codec
+ * registry, which lives once in the Qt library: a codec named
+ * "x-qv-process" that passes every conversion on to the chosen codec.  The
+ * first module that converts registers it (on the GUI thread, at start);
+ * every module finds it by name.  The chosen codec is an atomic pointer in
+ * it, so the interpreter's thread may convert while the GUI thread
+ * replaces it.
  */
 #ifndef QV_TEXTCODEC_H
 #define QV_TEXTCODEC_H

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <gtest/gtest.h>
+#include <dlfcn.h>
 
 #include "textcodec.h"
 
@@ -93,4 +94,25 @@ TEST_F(TextCodecTest, Latin1KeepsEveryByte)
     for (int i = 0; i < text.size(); ++i)
         EXPECT_EQ(text[i].unicode(), i + 1);
     EXPECT_EQ(qvcodec::toBytes(text), all);
+}
+
+// Every module links its own copy of the helpers; the codec chosen in one
+// is the codec of all, in both directions.
+TEST_F(TextCodecTest, OneChoiceForEveryModuleOfTheProcess)
+{
+    void *lib = dlopen(QV_CODECPROBE_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    auto set = reinterpret_cast<int (*)(const char *)>(dlsym(lib, "codecprobe_set"));
+    auto state = reinterpret_cast<const char *(*)()>(dlsym(lib, "codecprobe_state"));
+    ASSERT_TRUE(set && state);
+
+    EXPECT_EQ(QString::fromUtf8(state()), QStringLiteral("windows-1251 Я"));
+    ASSERT_TRUE(qvcodec::setCodecName("KOI8-R"));
+    EXPECT_EQ(QString::fromUtf8(state()), QStringLiteral("KOI8-R ъ"));
+    EXPECT_EQ(set("no-such-codec"), 0);
+    EXPECT_EQ(qvcodec::codecName(), QByteArray("ISO-8859-1"));
+    EXPECT_EQ(qvcodec::toText("\xDF"), QStringLiteral("\u00DF"));
+    EXPECT_EQ(set("windows-1251"), 1);
+    EXPECT_EQ(qvcodec::toText("\xDF"), QStringLiteral("Я"));
+    // The library stays loaded: the codec registered first may be its own.
 }

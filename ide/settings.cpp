@@ -1,0 +1,121 @@
+// The IDE's settings (see settings.h).
+#include "settings.h"
+
+#include "textcodec.h"
+
+Settings *theSettings = nullptr;
+
+namespace {
+
+const char settingsFile[] = "QvWUNini.set";
+const char marker[] = "SettingsDefined";
+
+// One field and its key: reading converts the stored value to the field's
+// type without a default, writing stores the field as it is.
+template <class T> void exchange(QSettings &s, bool write, const char *key, T &field)
+{
+    if (write)
+        s.setValue(QLatin1String(key), QVariant::fromValue(field));
+    else
+        field = s.value(QLatin1String(key)).value<T>();
+}
+
+} // namespace
+
+#define QV_SETTING(s, write, field) exchange(s, write, #field, field)
+
+Settings::Settings() : QSettings(QLatin1String(settingsFile), QSettings::IniFormat)
+{
+    if (value(QLatin1String(marker)).toBool()) {
+        readWrite(false);
+    } else {
+        setDefaults();
+        readWrite(true);
+    }
+    qvcodec::setCodecName(CharSet.toLatin1());
+}
+
+// The defaults as RGB triples: Qt 6's lighter() and darker() round some of
+// these one unit away from the values the settings have always had.
+void Settings::setDefaults()
+{
+    operationTextColor = QColor(127, 0, 0);
+    varTextColor = QColor(0, 0, 0);
+    autocommentTextColor = QColor(0, 0, 0);
+    commentTextColor = QColor(0, 0, 0);
+    intConstTextColor = QColor(0, 0, 255);
+    floatConstTextColor = QColor(128, 0, 128);
+    textConstTextColor = QColor(0, 160, 0);
+    operationFrameColor = QColor(0, 0, 0);
+    arrayFrameColor = QColor(176, 176, 181);
+    blockFrameColor = QColor(160, 160, 164);
+    emptyBackgroundColor = QColor(232, 232, 238);
+    fantomColor = QColor(212, 212, 212);
+    cursorColor = QColor(255, 255, 28);
+    editColor = QColor(255, 230, 230);
+    selectionColor = QColor(0, 255, 255);
+    breakpointColor = QColor(255, 127, 127);
+    breakpointCursorColor = QColor(255, 128, 0);
+    arrowStopColor = QColor(255, 0, 0);
+    storedPositionColor = QColor(0, 255, 0);
+    MRU_max_length = 10;
+    float_precission = 7;
+    float_style = 1;
+    leftIndent = 10;
+    RightMargin = 1000;
+    InterLine = 2;
+    HorSpace = 7;
+    ParsPeriod = true;
+    scaleFactor = QTransform();
+    CharSet = QStringLiteral("Windows-1251");
+}
+
+void Settings::readWrite(bool write)
+{
+    if (write)
+        setValue(QLatin1String(marker), true);
+    beginGroup(QStringLiteral("ViewSettings"));
+    beginGroup(QStringLiteral("ProgramText"));
+    beginGroup(QStringLiteral("FontsAndColors"));
+    QV_SETTING(*this, write, operationTextColor);
+    QV_SETTING(*this, write, varTextColor);
+    QV_SETTING(*this, write, autocommentTextColor);
+    QV_SETTING(*this, write, commentTextColor);
+    QV_SETTING(*this, write, intConstTextColor);
+    QV_SETTING(*this, write, floatConstTextColor);
+    QV_SETTING(*this, write, textConstTextColor);
+    QV_SETTING(*this, write, operationFrameColor);
+    QV_SETTING(*this, write, arrayFrameColor);
+    QV_SETTING(*this, write, blockFrameColor);
+    QV_SETTING(*this, write, emptyBackgroundColor);
+    QV_SETTING(*this, write, fantomColor);
+    QV_SETTING(*this, write, cursorColor);
+    QV_SETTING(*this, write, editColor);
+    QV_SETTING(*this, write, selectionColor);
+    QV_SETTING(*this, write, breakpointColor);
+    QV_SETTING(*this, write, breakpointCursorColor);
+    QV_SETTING(*this, write, arrowStopColor);
+    QV_SETTING(*this, write, storedPositionColor);
+    endGroup();
+    beginGroup(QStringLiteral("DistanciesAndSizes"));
+    QV_SETTING(*this, write, leftIndent);
+    QV_SETTING(*this, write, RightMargin);
+    QV_SETTING(*this, write, InterLine);
+    QV_SETTING(*this, write, HorSpace);
+    QV_SETTING(*this, write, scaleFactor);
+    endGroup();
+    beginGroup(QStringLiteral("OtherSettings"));
+    QV_SETTING(*this, write, float_precission);
+    QV_SETTING(*this, write, float_style);
+    QV_SETTING(*this, write, ParsPeriod);
+    endGroup();
+    endGroup();
+    endGroup();
+    beginGroup(QStringLiteral("ShellSettings"));
+    QV_SETTING(*this, write, MRUlist);
+    QV_SETTING(*this, write, MRU_max_length);
+    QV_SETTING(*this, write, CharSet);
+    endGroup();
+    if (write)
+        sync();
+}

@@ -1,0 +1,77 @@
+/*
+ * settings.h - the IDE's settings: view colours, layout distances, zoom,
+ * number format, recent programs and the character set, kept in the INI
+ * file "QvWUNini.set" of the working directory.
+ *
+ * There are no getters: the main window, the program view and items, the
+ * recent-program list and the settings dialog read and write the public
+ * fields of the one instance, theSettings, and call readWrite(true) when a
+ * change is to be kept.  The file is read once, at construction; a missing
+ * file, or one without the marker "SettingsDefined", is written with the
+ * defaults.  A marked file that lacks a key gives that field its empty
+ * value (invalid colour, 0, false, empty text or list, identity), not its
+ * default.
+ *
+ * CharSet names the codec of the system's single-byte texts (engine texts,
+ * Qv strings, typed literals) for the whole process; a name that names no
+ * codec means Latin-1.  GUI texts are UTF-8 literals through tr() and do
+ * not depend on it.
+ */
+#ifndef QV_IDE_SETTINGS_H
+#define QV_IDE_SETTINGS_H
+
+#include <QColor>
+#include <QSettings>
+#include <QString>
+#include <QStringList>
+#include <QTransform>
+
+class Settings : public QSettings
+{
+public:
+    QColor operationTextColor;
+    QColor varTextColor;
+    QColor autocommentTextColor;
+    QColor commentTextColor;
+    QColor intConstTextColor;
+    QColor floatConstTextColor;
+    QColor textConstTextColor;
+    QColor operationFrameColor;
+    QColor arrayFrameColor;
+    QColor blockFrameColor;
+    QColor emptyBackgroundColor;
+    QColor fantomColor;
+    QColor cursorColor;
+    QColor editColor;
+    QColor selectionColor;
+    QColor breakpointColor;
+    QColor breakpointCursorColor;
+    QColor arrowStopColor;
+    QColor storedPositionColor;
+    QStringList MRUlist;
+    unsigned int MRU_max_length = 0;
+    unsigned int float_precission = 0;
+    int float_style = 0;
+    unsigned int leftIndent = 0;
+    unsigned int RightMargin = 0;
+    int InterLine = 0;
+    unsigned int HorSpace = 0;
+    bool ParsPeriod = false;
+    QTransform scaleFactor;
+    QString CharSet;
+
+    /* Opens "QvWUNini.set" in the working directory and loads it, or
+     * writes it with the defaults; then puts CharSet's codec in force. */
+    Settings();
+
+    /* Every field its default, except MRUlist; writes nothing. */
+    void setDefaults();
+    /* write = false: every key into its field; true: every field into the
+     * file (with the marker), then the file is synced. */
+    void readWrite(bool write);
+};
+
+/* The IDE's settings, made when its main window is built. */
+extern Settings *theSettings;
+
+#endif
