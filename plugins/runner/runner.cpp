@@ -121,7 +121,7 @@ SEGINTERFACES *main_stdplugin::initSegment(QApplication *application, SEGLOOKUP 
 {
     if (thread) // the record once per process
         return dead ? nullptr : &runnerSegment;
-    registerRunnerTypes();
+    qvRegisterMetaTypes();
     app = application;
     theHostLookup = lookup;
     message_hook = runnerMessageCallback;

@@ -39,7 +39,7 @@
 #include <QString>
 #include <QThread>
 
-#include "runner_types.h"
+#include "qv_metatypes.h"
 #include "segment.h"
 
 QT_BEGIN_NAMESPACE

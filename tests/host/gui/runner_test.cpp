@@ -25,7 +25,7 @@
 
 #include "host_fixture.h"
 #include "qv_tempdir.h"
-#include "runner_types.h"
+#include "qv_metatypes.h"
 #include "segment.h"
 
 using namespace hostgui;
@@ -106,7 +106,7 @@ class RunnerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        registerRunnerTypes();
+        qvRegisterMetaTypes();
         dir = QString::fromStdString(qvtest::make_temp_dir("qvrunner"));
         ASSERT_FALSE(dir.isEmpty());
         QPluginLoader loader(QStringLiteral(QV_RUNNER_PATH));

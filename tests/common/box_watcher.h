@@ -1,0 +1,91 @@
+// Message boxes in GUI tests: a watcher that records every box as it is
+// shown and answers it, so that no test ever blocks on one.
+#ifndef QV_TEST_BOX_WATCHER_H
+#define QV_TEST_BOX_WATCHER_H
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QString>
+#include <QtTest/QTest>
+
+#include <iostream>
+
+namespace qvtest {
+
+struct Box {
+    QString title;
+    QString text;
+    QMessageBox::StandardButtons buttons = {};
+    QWidget *parent = nullptr;
+    // Boxes are told apart by what they say.
+    bool operator==(const Box &o) const { return title == o.title && text == o.text; }
+};
+
+inline std::ostream &operator<<(std::ostream &os, const Box &b)
+{
+    return os << "[" << b.title.toStdString() << " / " << b.text.toStdString() << "]";
+}
+
+// Records every message box as it is shown and answers it, in whatever
+// event loop runs it (the boxes of start-up run their own).  A box that
+// asks (it has a Yes button) is a question: it gets the next of answers,
+// or, with none left, Cancel where it has one and Escape (its No) where
+// not; QMessageBox::Escape as an answer closes it with the Escape key.
+// Any other box is answered OK.  The answer is posted, so the box's own
+// loop delivers it.  With echo set, boxes are also printed to stderr, for
+// tests that watch a process end.
+class BoxWatcher : public QObject
+{
+public:
+    explicit BoxWatcher(bool echo = false) : echo(echo) { qApp->installEventFilter(this); }
+    ~BoxWatcher() override { qApp->removeEventFilter(this); }
+
+    QList<Box> boxes;     // the boxes that only inform, in order
+    QList<Box> questions; // the boxes that ask, in order
+    QList<QMessageBox::StandardButton> answers;
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        auto *box = qobject_cast<QMessageBox *>(object);
+        if (event->type() != QEvent::Show || !box)
+            return false;
+        const Box seen{box->windowTitle(), box->text(), box->standardButtons(),
+                       box->parentWidget()};
+        if (echo)
+            std::cerr << "BOX " << seen.title.toStdString() << " / " << seen.text.toStdString()
+                      << std::endl;
+        QMessageBox::StandardButton answer = QMessageBox::Ok;
+        if (box->button(QMessageBox::Yes)) {
+            questions.append(seen);
+            answer = !answers.isEmpty() ? answers.takeFirst()
+                     : box->button(QMessageBox::Cancel) ? QMessageBox::Cancel
+                                                        : QMessageBox::Escape;
+        } else {
+            boxes.append(seen);
+        }
+        QPointer<QMessageBox> shown(box);
+        QMetaObject::invokeMethod(
+            this,
+            [shown, answer] {
+                if (!shown)
+                    return;
+                QAbstractButton *button = shown->button(answer);
+                if (button)
+                    button->click();
+                else
+                    QTest::keyClick(shown.data(), Qt::Key_Escape);
+            },
+            Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    bool echo;
+};
+
+} // namespace qvtest
+
+#endif
