@@ -9,7 +9,10 @@
  * words indexing records deliver into are written as null words, whatever
  * they hold at the moment, so a program gives the same bytes compiled,
  * loaded or after a run.  A page holding something the format cannot
- * carry is refused and no file is left behind.
+ * carry is refused.  The code file and its side files are written as new
+ * files beside them and moved into place only when all were written, so a
+ * save that fails leaves the previous files as they were and no new file
+ * behind.
  */
 #include "cf_file.h"
 #include "cf_internal.h"
@@ -305,14 +308,27 @@ static void w_res_page(CFOUT *o)
     w_sum(o);
 }
 
+/* The side files cf_write can write: each goes to a new file beside its
+ * own name, and all take their places only when every one was written. */
+enum { CF_SIDE_FILES = 2 };
+
 int cf_write(const char *fileName, const char *sourceBase)
 {
     CFOUT o;
     memset(&o, 0, sizeof o);
     if_c_error = 0;
-    o.f = fl_open(fileName, "wb");
-    if (!o.f)
+    /* Everything goes to new files first: a save that fails leaves the
+     * previous code file and side files as they were. */
+    char temp[4096];
+    if (!fl_temp_beside(fileName, temp, sizeof temp))
         return 0;
+    o.f = fl_open(temp, "wb");
+    if (!o.f) {
+        int err = errno;
+        remove(temp);
+        errno = err;
+        return 0;
+    }
     if (sourceBase) {
         o.src = o.srcEnd = sourceBase;
         while (*o.srcEnd != LX_END_MARK)
@@ -327,14 +343,38 @@ int cf_write(const char *fileName, const char *sourceBase)
         ok = 0;
     if (!ok) {
         int err = o.refused ? EINVAL : errno;
-        remove(fileName);
+        remove(temp);
         errno = err;
         return 0;
     }
-    char side[4096];
-    if (save_names && cf_side_name(fileName, ".vn", side, sizeof side) && !cf_write_varnames(side))
-        return 0;
-    if (save_strings && cf_side_name(fileName, ".st", side, sizeof side) && !cf_write_strings(side))
-        return 0;
-    return 1;
+    const char *exts[CF_SIDE_FILES] = { ".vn", ".st" };
+    int wanted[CF_SIDE_FILES] = { save_names, save_strings };
+    int (*writers[CF_SIDE_FILES])(const char *) = { cf_write_varnames, cf_write_strings };
+    char side[CF_SIDE_FILES][4096], sideTemp[CF_SIDE_FILES][4096];
+    int made[CF_SIDE_FILES] = { 0, 0 };
+    for (int k = 0; k < CF_SIDE_FILES && ok; ++k) {
+        if (!wanted[k] || !cf_side_name(fileName, exts[k], side[k], sizeof side[k]))
+            continue;
+        made[k] = fl_temp_beside(side[k], sideTemp[k], sizeof sideTemp[k]);
+        ok = made[k] && writers[k](sideTemp[k]);
+    }
+    if (ok && !fl_replace(temp, fileName)) {
+        ok = 0;
+    } else if (!ok) {
+        int err = errno;
+        remove(temp);
+        errno = err;
+    }
+    for (int k = 0; k < CF_SIDE_FILES; ++k) {
+        if (!made[k])
+            continue;
+        if (!ok) {
+            int err = errno;
+            remove(sideTemp[k]);
+            errno = err;
+        } else if (!fl_replace(sideTemp[k], side[k])) {
+            ok = 0;
+        }
+    }
+    return ok;
 }

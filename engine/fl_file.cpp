@@ -3,9 +3,12 @@
 #include "qv_errors.h"
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 FILE *fl_open(const char *path, const char *mode)
@@ -118,4 +121,69 @@ int fl_close_written(FILE *f)
     if (fclose(f) != 0)
         bad = 1;
     return !bad;
+}
+
+/* ---- replacing a file ------------------------------------------------------ */
+
+/* The file a replacement lands on: path itself, or the file a symbolic
+ * link at path names (a dangling link is replaced itself). */
+static const char *replace_target(const char *path, char *buf)
+{
+    struct stat st;
+    if (lstat(path, &st) == 0 && S_ISLNK(st.st_mode) && realpath(path, buf))
+        return buf;
+    return path;
+}
+
+int fl_temp_beside(const char *path, char *temp, size_t size)
+{
+    char real[PATH_MAX];
+    const char *target = replace_target(path, real);
+    struct stat st;
+    mode_t mode = 0666;
+    int exists = stat(target, &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return 0;
+    }
+    if (exists)
+        mode = st.st_mode & 07777;
+    const char *slash = strrchr(target, '/');
+    int dirLen = slash ? (int)(slash - target) + 1 : 0;
+    /* A name made of the process and the clock; a name taken already is
+     * tried again with the next one. */
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        int n = snprintf(temp, size, "%.*s.qv-save-%ld-%lx.tmp", dirLen, target, (long)getpid(),
+                         (unsigned long)now.tv_nsec + attempt);
+        if (n < 0 || (size_t)n >= size) {
+            errno = ENAMETOOLONG;
+            return 0;
+        }
+        int fd = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return 0;
+        }
+        /* The existing file's permissions exactly (open applied the umask). */
+        if (exists)
+            (void)fchmod(fd, mode);
+        close(fd);
+        return 1;
+    }
+    errno = EEXIST;
+    return 0;
+}
+
+int fl_replace(const char *temp, const char *path)
+{
+    char real[PATH_MAX];
+    if (rename(temp, replace_target(path, real)) == 0)
+        return 1;
+    int e = errno;
+    remove(temp);
+    errno = e;
+    return 0;
 }

@@ -1,6 +1,7 @@
 /*
  * fl_file.h - the engine's one file layer: opening regular files, reading
- * a whole file, reading a line.
+ * a whole file, reading a line, replacing a file by a new one written
+ * beside it.
  *
  * Every file the engine reads or writes by name (sources, projects, code
  * files and their side files, "littable.set", the files of the Qv file
@@ -44,5 +45,18 @@ void fl_strip_line_end(char *line);
 
 /* Closes a file written to; 0 when a write or the close failed. */
 int fl_close_written(FILE *f);
+
+/* Writing a file in place of another so that a failed write never
+ * leaves it truncated or half written.  fl_temp_beside creates a new,
+ * empty file with a unique name in the directory of path (of the file it
+ * links to when path is a symbolic link), with that file's permissions
+ * when it exists, and writes the new name into temp (size bytes).  The caller writes the new file (fl_open "w") and then moves it
+ * over path with fl_replace, or removes it.  path must not exist as
+ * anything but a regular file (EISDIR, EINVAL), so nothing is created for
+ * a path that could never be replaced.  0 with errno on failure. */
+int fl_temp_beside(const char *path, char *temp, size_t size);
+/* Moves temp over path (the file a symbolic link at path names); on
+ * failure temp is removed.  0 with errno on failure. */
+int fl_replace(const char *temp, const char *path);
 
 #endif

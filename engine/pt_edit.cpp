@@ -25,11 +25,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-static int in_page(const ARRAY *page, const VARDESC *v)
-{
-    return (const char *)v >= page->begin && (const char *)v < page->limit;
-}
-
 /* The operation decides the call's kind and infix byte whenever it is set. */
 static void call_set_op(OperationCall *c, OPERDESC *op)
 {
@@ -222,7 +217,7 @@ void pt_par_remove(CallParameter *p)
  * goes at 0; anything else is only let go. */
 static void value_release(VARDESC *v)
 {
-    if (in_page(const_page, v) && !(v->flags & VF_BLOCK) && v->refs && --v->refs == 0)
+    if (pt_in_page(const_page, v) && !(v->flags & VF_BLOCK) && v->refs && --v->refs == 0)
         vd_delete(v);
 }
 
@@ -299,14 +294,14 @@ void pt_par_clear(CallParameter *p)
         pt_block_destroy(b);
         pt_block_free(b);
         p->block = 0;
-        if (v && in_page(const_page, v))
+        if (v && pt_in_page(const_page, v))
             v->flags |= VF_EMPTY;
-    } else if (in_page(res_page, v) || ((v->flags & VF_RESULT) && !(v->flags & VF_CONST))) {
+    } else if (pt_in_page(res_page, v) || ((v->flags & VF_RESULT) && !(v->flags & VF_CONST))) {
         /* a compile-time result: nothing to release */
-    } else if (in_page(var_page, v)) {
+    } else if (pt_in_page(var_page, v)) {
         if (v->type && declares(p))
             undeclare(p, v);
-    } else if (in_page(const_page, v)) {
+    } else if (pt_in_page(const_page, v)) {
         value_release(v);
     } else {
         private_release(v);
@@ -318,7 +313,7 @@ void pt_par_set_value(CallParameter *p, VARDESC *v)
 {
     p->value = v;
     /* A program constant counts the positions bound to it. */
-    if (v && in_page(const_page, v) && !(v->flags & VF_BLOCK))
+    if (v && pt_in_page(const_page, v) && !(v->flags & VF_BLOCK))
         ++v->refs;
     pt_changed();
 }

@@ -183,9 +183,9 @@ int pt_op_is_end(OperationCall *c) { return c->block && !c->next; }
 
 /* The name of a variable: a program variable's lives in the names page; a
  * clipboard reference (outside the variables page) points at its own copy. */
-static const char *var_name(VARDESC *v)
+const char *pt_var_name(VARDESC *v)
 {
-    if ((char *)v >= var_page->begin && (char *)v < var_page->limit)
+    if (pt_in_page(var_page, v))
         return vd_name(v);
     return v->value.p ? (const char *)v->value.p : "";
 }
@@ -202,7 +202,7 @@ VARDESC *pt_op_find_declared(OperationCall *c, const char *name)
             v = p->call->first->next ? p->call->first->value : 0;
         else if (p->call)
             continue;
-        if (is_variable(v) && strcmp(var_name(v), name) == 0)
+        if (is_variable(v) && strcmp(pt_var_name(v), name) == 0)
             return v;
     }
     return 0;

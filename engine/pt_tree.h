@@ -80,6 +80,14 @@ typedef struct OperationBlock {
     uint8_t folded;               /* shown folded: mirrors VF_FOLDED of its constant */
 } OperationBlock;
 
+/* Whether a value slot lies in a work page: how the tree tells a program
+ * variable, a program constant, a compile-time result and a clipboard copy
+ * (outside every page) apart. */
+static inline int pt_in_page(const ARRAY *page, const void *v)
+{
+    return (const char *)v >= page->begin && (const char *)v < page->limit;
+}
+
 /* What pt_search tests a position's value with. */
 typedef int (*PT_PREDICATE)(VARDESC *value, const void *key);
 
@@ -107,6 +115,9 @@ TYPEDESC *pt_op_result_type(OperationCall *c);
 TYPEDESC *pt_op_ctor_type(OperationCall *c);
 const char *pt_op_display_name(OperationCall *c);
 const char *pt_op_help(OperationCall *c);
+/* A variable's name: a program variable's (vd_name), or the name a
+ * clipboard reference carries. */
+const char *pt_var_name(VARDESC *v);
 int pt_op_is_end(OperationCall *c);
 VARDESC *pt_op_find_declared(OperationCall *c, const char *name);
 VARDESC *pt_find_var(CallParameter *from, const char *name, int visible);

@@ -1,16 +1,31 @@
 /*
- * qv_tree.cpp - the program object (see qv_tree.h): construction of an
- * empty program, the edit-check suspension the tree primitives use, and
- * compiling the tree.
+ * qv_tree.cpp - the program object (see qv_tree.h): construction (an
+ * empty program, or a program opened from a ".qv" source or a ".qp" code
+ * file and rebuilt as a tree by the code walker), destruction, the
+ * edit-check suspension the tree primitives use, compiling and running.
+ *
+ * Opening never fails silently: a source that cannot be read or compiled,
+ * a code file that cannot be written or read, or code the walker refuses
+ * leaves the error number in if_c_error (78 for a file that cannot be
+ * opened or written) and an empty program whose pages are set up as for
+ * fileName 0 (main block in the first constants slot), so that every
+ * operation of the object works on it.
  */
 #include "qv_tree.h"
+#include "cf_file.h"
+#include "con_main.h"
+#include "cw_walk.h"
 #include "env.h"
 #include "ext_loader.h"
 #include "qv_errors.h"
 #include "tc_compile.h"
 #include "ty_builtin.h"
+#include "run.h"
+#include "tb_hooks.h"
 #include "vd_values.h"
 #include <new>
+#include <stdlib.h>
+#include <string.h>
 
 QvTree *cur_tree = 0;
 
@@ -52,40 +67,153 @@ void QvTree::resume_checks()
 
 /* ---- construction ------------------------------------------------------------- */
 
+/* The pages as an empty program leaves them: reset to the constructor's
+ * sizes, the main block in the first constants slot, nothing compiled. */
+static void empty_program(void)
+{
+    env_reset_pages(ENV_VAR_SLOTS, ENV_CONST_SLOTS, ENV_RESULT_SLOTS, ENV_DATA_WORDS,
+                    ENV_CODE_BYTES);
+    main_block_init();
+}
+
+/* A source file is compiled and saved as code beside it (its ".qv" becomes
+ * ".qp" in name, which is the object's own copy); the progress and any
+ * error are printed through con_print.  0, or the number that ended it:
+ * 78 when the source cannot be read or the code file cannot be written. */
+static int compile_source(char *name, char *qv)
+{
+    int saved = save_names;
+    save_names = 1;
+    con_file_count = 0;
+    char *text = 0;
+    int err = 0;
+    if_c_error = 0;
+    if (!con_load_source(name, &text, 0)) {
+        err = if_c_error ? if_c_error : E_FILEOPEN;
+    } else {
+        err = con_compile(name, &text, 1);
+        if (err == E_FILEWRITE)
+            err = E_FILEOPEN; /* the code file could not be written */
+    }
+    free(text); /* the code file loaded below carries no source */
+    save_names = saved;
+    if (!err)
+        qv[2] = 'p';
+    return err;
+}
+
+/* Loads a code file; 0, or the number that refused it (78 when it cannot
+ * be opened).  Unfinished programs are saved as code, so unbound
+ * positions are accepted. */
+static int load_code(const char *name)
+{
+    int saved = cf_accept_unbound;
+    cf_accept_unbound = 1;
+    if_c_error = 0;
+    int ok = cf_read(name, 0);
+    cf_accept_unbound = saved;
+    if (ok)
+        return 0;
+    return if_c_error ? if_c_error : E_FILEOPEN;
+}
+
+/* Step 8 of construction: clipboard and output empty, a new empty root
+ * with the cursor on its end, no selection, edit checks off, not
+ * compiled; the object becomes the current one. */
+static void start_tree(QvTree *t)
+{
+    t->clipBlock = 0;
+    t->clipOp = 0;
+    t->clipPar = 0;
+    t->out = 0;
+    t->root = pt_block_new(0);
+    t->curBlock = t->root;
+    t->curOp = t->root ? &t->root->end : 0;
+    t->curPar = t->root ? &t->root->end.endPar : 0;
+    t->selection = 0;
+    t->checks = 0;
+    t->checksOff = 0;
+    t->compiled = 0;
+    cur_tree = t;
+}
+
+/* The walker refused the code: the partial tree and the loaded values go,
+ * and the program is empty. */
+static void drop_tree(QvTree *t)
+{
+    t->checks = 0;
+    pt_block_destroy(t->root);
+    pt_block_free(t->root);
+    t->root = 0;
+    env_clear_page(var_page);
+    env_clear_page(res_page);
+    env_clear_page(const_page);
+    empty_program();
+    start_tree(t);
+}
+
 QvTree::QvTree(const char *fileName, const char *namesFile)
     : root(0), curBlock(0), curOp(0), curPar(0), clipBlock(0), clipOp(0), clipPar(0),
       compiled(0), unbound(0), modified(0), out(0), checks(0), checksOff(0), selection(0),
       writeError(0)
 {
-    (void)namesFile;
     if (!env_init_default()) {
-        /* No engine: the object has no tree and must not be used. */
+        /* No engine: an empty tree; compile, save and run report the
+         * error instead of touching pages that do not exist. */
         env_free_tables();
         ext_free_tables();
+        start_tree(this);
+        checks = 1;
+        if_c_error = E_NOMEM;
         return;
     }
     env_free_op_texts();
     vd_names_known = 0;
-    main_block_init();
-    /* Programs are not read from files yet: a file name gives an empty
-     * program and says it could not be opened. */
-    if (fileName)
-        if_c_error = E_FILEOPEN;
-    flt_set_style(0, 0);
-    root = pt_block_new(0);
-    if (root) {
-        curBlock = root;
-        curOp = &root->end;
-        curPar = &root->end.endPar;
+
+    /* Every failure leaves a number and the empty program, so that the
+     * user's file is never taken for an empty program of that name.  The
+     * caller's name is never changed: the name checks cut and rename a
+     * copy. */
+    int err = 0, loaded = 0;
+    if (fileName) {
+        char *name = strdup(fileName);
+        char *qv = name ? con_check_name(name, 0) : 0;
+        if (!name)
+            err = E_NOMEM;
+        else if (qv)
+            err = compile_source(name, qv);
+        if (namesFile)
+            cf_read_names(namesFile);
+        if (!err)
+            err = load_code(name);
+        loaded = !err;
+        free(name);
+    } else if (namesFile) {
+        cf_read_names(namesFile);
     }
-    cur_tree = this;
+    if (!loaded)
+        empty_program();
+
+    flt_set_style(0, 0);
+    tb_install();
+    start_tree(this);
+    if (root && loaded && !cw_walk_code()) {
+        err = if_c_error; /* 65: code no compiler writes; 83: no memory */
+        drop_tree(this);
+    }
+    if (!root)
+        err = E_TREEMEM;
     checks = 1;
     vd_names_known = 1;
+    unbound = 0;
+    modified = 0;
+    if_c_error = err;
 }
 
 QvTree::~QvTree()
 {
     checks = 0;
+    clear_clipboard();
     if (root) {
         pt_block_destroy(root);
         pt_block_free(root);
@@ -112,7 +240,7 @@ static void clear_call_state(OperationCall *c, int failed)
     for (CallParameter *p = c->first; p && p->next; p = p->next) {
         p->fixed = 0;
         p->resultLink = 0;
-        if (p->value && (char *)p->value >= res_page->begin && (char *)p->value < res_page->limit)
+        if (p->value && pt_in_page(res_page, p->value))
             p->value = 0;
         if (p->call)
             clear_call_state(p->call, failed);
@@ -144,7 +272,7 @@ static void delete_live_results(void)
 bool QvTree::compile()
 {
     if_c_error = 0;
-    if (!root) {
+    if (!root || !env_initialised()) {
         if_c_error = E_NOMEM;
         return false;
     }
@@ -183,5 +311,22 @@ bool QvTree::compile()
     curBlock = b;
     curOp = c;
     curPar = p;
+    return true;
+}
+
+/* ---- running ------------------------------------------------------------------------ */
+
+bool QvTree::run()
+{
+    if (!env_initialised()) {
+        if_c_error = E_NOMEM;
+        return false;
+    }
+    if (!compiled || unbound)
+        return false;
+    int number = run_program(1);
+    if (!number)
+        return false;
+    if_c_error = number;
     return true;
 }

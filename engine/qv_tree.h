@@ -33,14 +33,43 @@ public:
     int selection;             /* statement selection: + downwards, - upwards, 0 none */
     uint8_t writeError;        /* a write of the source output failed */
 
-    /* fileName 0: an empty program.  namesFile: the operation names file. */
+    /* fileName 0: an empty program; a ".qv" source (compiled and saved as
+     * code first) or a ".qp" code file otherwise.  namesFile: the
+     * operation names file, or 0. */
     QvTree(const char *fileName, const char *namesFile);
     virtual ~QvTree();
+
+    /* The source writer, called through these slots so that a derived
+     * class may change any piece of the text (qv_tree_write.cpp). */
+    virtual void write_program();
+    virtual void write_comment(CallParameter *p, int name);
+    virtual void write_block(OperationBlock *b);
+    virtual void write_operation(OperationCall *c);
+    virtual void write_parameter(CallParameter *p);
 
     /* Compiles the tree into the code pages: true on success (compiled
      * set, cursor kept); else if_c_error holds the number and the cursor
      * stands where compiling stopped. */
     bool compile();
+    /* Runs the compiled program with the IDE's loop (debugger thread):
+     * true when it ended with an error or a stop. */
+    bool run();
+    bool save_code(const char *fileName);
+    void save_source(const char *fileName);
+    /* The writer's sink. */
+    void put(const char *text);
+
+    /* Clipboard and statement selection (qv_tree_clip.cpp). */
+    void copy();
+    bool paste();
+    OperationCall *cursor_statement();
+    OperationCall *select_down();
+    OperationCall *select_up();
+    void unselect();
+    int selection_length();
+    /* Empties the clipboard, freeing everything the copy made (copy, and
+     * the destructor). */
+    void clear_clipboard();
 
     void suspend_checks();
     void resume_checks();

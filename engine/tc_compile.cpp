@@ -169,10 +169,7 @@ static CallParameter *nth_par(OperationCall *c, unsigned i)
     return p && p->next ? p : 0;
 }
 
-static int is_result_slot(const VARDESC *v)
-{
-    return v && (const char *)v >= res_page->begin && (const char *)v < res_page->limit;
-}
+static int is_result_slot(const VARDESC *v) { return v && pt_in_page(res_page, v); }
 
 /* The word for what an element or an unbound position delivers: 0, and
  * for an element linked through the indexing record's result word. */

@@ -5,9 +5,9 @@
 # Usage: layers_test.sh NM FULL_LIB RUNNER_LIB QVTSTI
 set -u
 nm=$1 full=$2 runner=$3 qvtsti=$4
-tree_symbols() { "$nm" -C --defined-only "$1" 2>/dev/null | grep -E ' (pt_|tc_|QvTree::|cur_tree)'; }
+tree_symbols() { "$nm" -C --defined-only "$1" 2>/dev/null | grep -E ' (pt_|tc_|cw_|tb_|QvTree::|cur_tree)'; }
 fail=0
-for want in 'pt_par_insert(' 'pt_op_replacements(' 'tc_compile_block(' 'QvTree::compile('; do
+for want in 'pt_par_insert(' 'pt_op_replacements(' 'tc_compile_block(' 'cw_walk_code(' 'tb_install(' 'QvTree::compile('; do
     if ! tree_symbols "$full" | grep -qF "$want"; then
         echo "missing from the full engine: $want"; fail=1
     fi
