@@ -3,8 +3,11 @@
 # the application directory build/app/) and starts a program:
 #   ./run.sh                 the scheme host, schemehost, with the working
 #                            directory work/ at the project root (created
-#                            when missing), where its schemes and its
-#                            "coresettings.pst" outlive build/
+#                            when missing), where its schemes, its
+#                            "coresettings.pst" and the IDE's "QvWUNini.set"
+#                            outlive build/; the host loads the IDE
+#                            (build/app/qvstudio.so), whose window starts
+#                            minimised
 #   ./run.sh [options] FILE  the console front end on a Qv program
 #                            (program.qv, project.qvp or program.qp); names
 #                            are the caller's, relative to the directory it

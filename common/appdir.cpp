@@ -2,8 +2,16 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QVariant>
 
 namespace qvpaths {
+
+/* This helper is a static library with a copy in every module (the host,
+ * the runtime module, the segments), so a directory set in one copy must
+ * reach the others: while an application object exists, the override is
+ * kept as a property of it, which every copy reads.  Before there is one,
+ * a copy of its own holds it. */
+static const char kOverrideProperty[] = "qvApplicationDir";
 
 static QString &overridden()
 {
@@ -13,6 +21,11 @@ static QString &overridden()
 
 QString applicationDir()
 {
+    if (QCoreApplication *app = QCoreApplication::instance()) {
+        const QString shared = app->property(kOverrideProperty).toString();
+        if (!shared.isEmpty())
+            return shared;
+    }
     if (!overridden().isEmpty())
         return overridden();
     if (QCoreApplication::instance())
@@ -24,6 +37,8 @@ QString applicationDir()
 void setApplicationDir(const QString &dir)
 {
     overridden() = dir;
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->setProperty(kOverrideProperty, dir.isEmpty() ? QVariant() : QVariant(dir));
 }
 
 } // namespace qvpaths

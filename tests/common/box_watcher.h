@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <QString>
@@ -23,6 +24,13 @@ struct Box {
     bool operator==(const Box &o) const { return title == o.title && text == o.text; }
 };
 
+// A file dialog as it was shown: its caption and name filters.
+struct FileDialogSeen {
+    QString caption;
+    QStringList filters;
+    QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
+};
+
 inline std::ostream &operator<<(std::ostream &os, const Box &b)
 {
     return os << "[" << b.title.toStdString() << " / " << b.text.toStdString() << "]";
@@ -34,7 +42,9 @@ inline std::ostream &operator<<(std::ostream &os, const Box &b)
 // or, with none left, Cancel where it has one and Escape (its No) where
 // not; QMessageBox::Escape as an answer closes it with the Escape key.
 // Any other box is answered OK.  The answer is posted, so the box's own
-// loop delivers it.  With echo set, boxes are also printed to stderr, for
+// loop delivers it.  A file dialog is recorded in fileDialogs and gets the
+// next of fileAnswers (a path, chosen and accepted), or, with none left or
+// an empty one, is cancelled.  With echo set, boxes are also printed to stderr, for
 // tests that watch a process end.
 class BoxWatcher : public QObject
 {
@@ -45,12 +55,20 @@ public:
     QList<Box> boxes;     // the boxes that only inform, in order
     QList<Box> questions; // the boxes that ask, in order
     QList<QMessageBox::StandardButton> answers;
+    QList<FileDialogSeen> fileDialogs;
+    QStringList fileAnswers;
 
 protected:
     bool eventFilter(QObject *object, QEvent *event) override
     {
+        if (event->type() != QEvent::Show)
+            return false;
+        if (auto *dialog = qobject_cast<QFileDialog *>(object)) {
+            answerFileDialog(dialog);
+            return false;
+        }
         auto *box = qobject_cast<QMessageBox *>(object);
-        if (event->type() != QEvent::Show || !box)
+        if (!box)
             return false;
         const Box seen{box->windowTitle(), box->text(), box->standardButtons(),
                        box->parentWidget()};
@@ -83,6 +101,30 @@ protected:
     }
 
 private:
+    void answerFileDialog(QFileDialog *dialog)
+    {
+        fileDialogs.append({dialog->windowTitle(), dialog->nameFilters(), dialog->acceptMode()});
+        if (echo)
+            std::cerr << "FILE DIALOG " << dialog->windowTitle().toStdString() << std::endl;
+        const QString answer = fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
+        QPointer<QFileDialog> shown(dialog);
+        QMetaObject::invokeMethod(
+            this,
+            [shown, answer] {
+                if (!shown)
+                    return;
+                if (answer.isEmpty()) {
+                    shown->reject();
+                    return;
+                }
+                shown->selectFile(answer);
+                // As the user's "Open" or "Save": QFileDialog's own accept
+                // (protected there), through the dialog's public slot.
+                static_cast<QDialog *>(shown.data())->accept();
+            },
+            Qt::QueuedConnection);
+    }
+
     bool echo;
 };
 

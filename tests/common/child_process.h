@@ -1,8 +1,10 @@
-// How the host tests start Qt programs of their own (schemehost copied
-// into a scratch application directory, this test program in a mode of
-// its own): with the sanitizer options that leave out the leaks of the
-// font and D-Bus libraries (tests/host/lsan_children.supp), and full stack
-// unwinding so that such a report is recognised wherever it was allocated.
+// How the GUI tests (the host's and the IDE's) start Qt programs of their
+// own (schemehost copied into a scratch application directory, a test
+// program in a mode of its own): with the sanitizer options that leave out
+// the leaks of the font and D-Bus libraries (tests/host/lsan_children.supp),
+// and full stack unwinding so that such a report is recognised wherever it
+// was allocated.  The including target defines QV_SCHEMEHOST_PATH and
+// QV_HOST_FIXTURES (tests/host/fixtures).
 #ifndef QV_TEST_CHILD_PROCESS_H
 #define QV_TEST_CHILD_PROCESS_H
 

@@ -23,6 +23,7 @@
 #include "host_test_util.h"
 #include "qv_command.h"
 #include "qv_tempdir.h"
+#include "xvfb_server.h"
 
 namespace {
 
@@ -30,25 +31,6 @@ const QRgb kProbeBlue = qRgb(40, 120, 210);   // the probe's icon
 const QRgb kFolder = qRgb(230, 180, 60);      // the "open scheme" button's icon
 const QRgb kSaveAsPen = qRgb(240, 130, 20);   // the "save as" button's icon
 const QRgb kLineRed = qRgb(255, 0, 0);        // connection lines
-
-QString quote(const QString &s)
-{
-    QString q = s;
-    q.replace("'", "'\\''");
-    return "'" + q + "'";
-}
-
-bool waitFor(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QThread::msleep(50);
-    }
-    return true;
-}
 
 // The bounding boxes of the connected areas of one colour inside a region.
 QList<QRect> blobs(const QImage &image, QRgb colour, const QRect &region)
@@ -98,17 +80,8 @@ protected:
         ASSERT_TRUE(QFile::copy(plugins + "/probe3.so", app + "/plugins/probe3.so"));
         ASSERT_TRUE(QFile::copy(plugins + "/runtime_good.so", app + "/qvstudio.so"));
 
-        // A server of its own, on whatever display number is free, open to
-        // every client of this machine (xdotool and import run outside
-        // xvfb-run's authority); it ends when the stop file appears.
-        xvfb.start("xvfb-run",
-                   {"-a", "-s", "-screen 0 1280x1024x24 -ac", "sh", "-c",
-                    "echo \"$DISPLAY\" > " + quote(root + "/display") + "; while [ ! -e " +
-                        quote(root + "/stop") + " ]; do sleep 0.2; done"});
-        ASSERT_TRUE(waitFor([&] { return !hosttest::readAll(root + "/display").trimmed().isEmpty(); },
-                            20000))
-            << "Xvfb did not start";
-        display = QString::fromUtf8(hosttest::readAll(root + "/display").trimmed());
+        ASSERT_TRUE(server.start(root, "1280x1024x24")) << "Xvfb did not start";
+        display = server.display;
     }
 
     void TearDown() override
@@ -117,27 +90,14 @@ protected:
             host.kill();
             host.waitForFinished(5000);
         }
-        QFile stop(root + "/stop");
-        stop.open(QIODevice::WriteOnly);
-        stop.close();
-        if (!xvfb.waitForFinished(10000)) {
-            xvfb.kill();
-            xvfb.waitForFinished(2000);
-        }
+        server.stop();
         if (qEnvironmentVariableIsEmpty("QV_KEEP_XVFB_SHOTS"))
             qvtest::remove_tree(root.toStdString());
         else
             std::cerr << "screenshots kept in " << root.toStdString() << std::endl;
     }
 
-    // Runs a command on the test's display; its output.
-    std::string x(const QString &command)
-    {
-        const QString line = "DISPLAY=" + display + " " + command + " 2>&1";
-        const qvtest::CommandResult r = qvtest::run_command(line.toStdString());
-        EXPECT_EQ(r.status, 0) << line.toStdString() << "\n" << r.out;
-        return r.out;
-    }
+    std::string x(const QString &command) { return server.x(command); }
 
     void startHost()
     {
@@ -169,33 +129,9 @@ protected:
         EXPECT_EQ(host.exitCode(), 0) << host.readAll().toStdString();
     }
 
-    QRect geometry(const QString &id)
-    {
-        int vx = 0, vy = 0, w = 0, h = 0;
-        const QStringList lines =
-            QString::fromStdString(x("xdotool getwindowgeometry --shell " + id)).split('\n');
-        for (const QString &l : lines) {
-            const QString v = l.section('=', 1);
-            if (l.startsWith("X="))
-                vx = v.toInt();
-            else if (l.startsWith("Y="))
-                vy = v.toInt();
-            else if (l.startsWith("WIDTH="))
-                w = v.toInt();
-            else if (l.startsWith("HEIGHT="))
-                h = v.toInt();
-        }
-        return QRect(vx, vy, w, h);
-    }
+    QRect geometry(const QString &id) { return server.geometry(id); }
 
-    QImage shot(const QString &name)
-    {
-        const QString file = root + "/" + name + ".png";
-        x("import -window root " + quote(file));
-        QImage image(file);
-        EXPECT_FALSE(image.isNull()) << name.toStdString();
-        return image.convertToFormat(QImage::Format_RGB32);
-    }
+    QImage shot(const QString &name) { return server.shot(root + "/" + name + ".png"); }
 
     // Screenshots until one shows what is expected (a slow machine may
     // take its time to paint); the last one either way.
@@ -203,7 +139,7 @@ protected:
                      int ms = 15000)
     {
         QImage image;
-        waitFor([&] { return shows(image = shot(name)); }, ms);
+        qvtest::waitUntil([&] { return shows(image = shot(name)); }, ms);
         return image;
     }
 
@@ -246,7 +182,8 @@ protected:
 
     QString root, app, work, display, window;
     QRect frame;
-    QProcess xvfb, host;
+    qvtest::XvfbServer server;
+    QProcess host;
 };
 
 } // namespace
@@ -314,7 +251,7 @@ TEST_F(XvfbHost, DragConnectSaveCloseAndTheSchemeComesBack)
     x("xdotool key --delay 100 ctrl+a");
     x("xdotool type --delay 60 roundtrip");
     x("xdotool key Return");
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(work + "/roundtrip.qrs"); }, 15000));
+    ASSERT_TRUE(qvtest::waitUntil([&] { return QFile::exists(work + "/roundtrip.qrs"); }, 15000));
     // The folder of the "open" button (its tab is a blob of its own).
     QList<QRect> open = blobs(shot("saved"), kFolder, frame);
     ASSERT_FALSE(open.isEmpty());
@@ -322,7 +259,7 @@ TEST_F(XvfbHost, DragConnectSaveCloseAndTheSchemeComesBack)
         return p.width() * p.height() > q.width() * q.height();
     });
     click(open[0].center());
-    ASSERT_TRUE(waitFor(
+    ASSERT_TRUE(qvtest::waitUntil(
         [&] { return hosttest::rawValue(work + "/coresettings.pst", "lastSceneLoaded") == "roundtrip"; },
         15000));
     const QByteArray scheme = hosttest::readAll(work + "/roundtrip.qrs");

@@ -108,6 +108,7 @@ public:
         programs = qEnvironmentVariable(QV_RUNPROBE_PROGRAMS_ENV).split(QLatin1Char('\n'),
                                                                          Qt::SkipEmptyParts);
         next = 0;
+        sendOnly = qEnvironmentVariable(QV_RUNPROBE_MODE_ENV) == QLatin1String("send");
         started = false;
         awaitingEnd = false;
         return &probeRecord;
@@ -146,6 +147,10 @@ public slots:
 private slots:
     void requestNext()
     {
+        if (sendOnly) {
+            sendNext();
+            return;
+        }
         if (next >= programs.size()) {
             closeHost();
             return;
@@ -174,6 +179,21 @@ private slots:
     }
 
 private:
+    // Send-only mode: one request a turn of the event loop, nothing else.
+    void sendNext()
+    {
+        if (next >= programs.size())
+            return;
+        if (!isSignalConnected(QMetaMethod::fromSignal(&RunProbe::requestRun))) {
+            log(QStringLiteral("noRunner"));
+            return;
+        }
+        const QString path = programs.at(next++);
+        log(QStringLiteral("request ") + quoted(path));
+        emit requestRun(path);
+        QTimer::singleShot(0, this, &RunProbe::requestNext);
+    }
+
     // The relaying object's run thread (a QThread child of it; the one of
     // class RunThread when there are several).  The first relay of a run arrives
     // while the run thread waits for it, so the thread's end is still to
@@ -246,6 +266,7 @@ private:
 
     QStringList programs;
     qsizetype next = 0;
+    bool sendOnly = false;
     bool started = false;
     bool awaitingEnd = false;
     QPointer<QThread> runThread;

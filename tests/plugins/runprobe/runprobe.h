@@ -32,6 +32,12 @@
  * Without programs it only logs what arrives.  When nothing is connected
  * to row 0 it logs "noRunner" and closes the host's window at once.
  *
+ * Send-only mode, when QV_TEST_RUNPROBE_MODE is "send" (for the IDE,
+ * which opens a requested program and runs nothing): each program is
+ * requested one turn of the event loop after the previous one, without
+ * waiting for any run to end; the console is not logged and the host's
+ * window is never closed (the test closes it).
+ *
  * The log: the file named by virtualdevice's QV_TEST_VIRTUALDEVICE_LOG
  * (the virtual device appends its own entries to the same file), one entry
  * a line, UTF-8, opened, appended and closed per entry.  Each entry is
@@ -56,6 +62,9 @@
 
 /* The environment variable listing the programs to run. */
 #define QV_RUNPROBE_PROGRAMS_ENV "QV_TEST_RUNPROBE_PROGRAMS"
+
+/* The environment variable choosing the send-only mode ("send"). */
+#define QV_RUNPROBE_MODE_ENV "QV_TEST_RUNPROBE_MODE"
 
 /* The segment name. */
 #define QV_RUNPROBE_SEGNAME "_qvrunprobe"

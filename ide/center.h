@@ -1,0 +1,91 @@
+/*
+ * center.h - the program view: the current program laid out as graphics
+ * items (gitem.h) in a GraphicsScene shown by a QGraphicsView.  The view
+ * never edits the tree: after every edit the main window refreshes, which
+ * throws every item away and lays the whole program out again (rebuild).
+ * It keeps the cursor item, the selection band, the debugger's stop arrow
+ * and the zoom.
+ */
+#ifndef QV_IDE_CENTER_H
+#define QV_IDE_CENTER_H
+
+#include <QGraphicsScene>
+#include <QWidget>
+
+#include "ide_metatypes.h"
+
+class QGraphicsView;
+class MainWindow;
+class QvTree;
+class Giblock;
+class Gioperation;
+class ArrowItem;
+class Selection;
+
+class GraphicsScene : public QGraphicsScene
+{
+    Q_OBJECT
+
+public:
+    MainWindow *owner;
+    Gitem *cursorItem;
+
+    explicit GraphicsScene(MainWindow *owner);
+    void setCursorItem(Gitem *item);
+    bool isCursorItem(Gitem *item) const;
+    /* Forgets the cursor without telling anybody and deletes every item. */
+    void clearAll();
+
+signals:
+    void sigSetHasCursorItem(Gitem *item);
+    void sigFocusIn();
+    void sigFocusOut();
+
+protected:
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+};
+
+class Center : public QWidget
+{
+    Q_OBJECT
+
+public:
+    GraphicsScene *scene;
+    QGraphicsView *view;
+    MainWindow *window;
+    QvTree *tree;
+    int indentStep;
+    double x, y;
+    int lineHeight;
+    Giblock *layoutBlock;
+    Gioperation *layoutOp;
+    Gitem *lastChained;
+    ArrowItem *arrow;
+    OperationCall *arrowOp;
+    Selection *selection;
+
+    explicit Center(MainWindow *parent);
+    ~Center() override;
+
+    void setLeftIndent(int step);
+    void clearScene();
+    /* Lays the program out again; returns its number of unbound
+     * parameters. */
+    int rebuild(QvTree *tree);
+    void scaleUp();
+    void scaleDown();
+    void scaleReset();
+    void showArrow(OperationCall *call);
+    void removeArrow(bool forget);
+    void createSelection();
+    void removeSelection();
+
+public slots:
+    void slSetFileUIEnabled();
+
+protected:
+    void focusInEvent(QFocusEvent *event) override;
+};
+
+#endif

@@ -1,0 +1,75 @@
+/*
+ * main_plugin.cpp - the plug-in object, the segment record and the
+ * engine's output hook of the IDE (main_plugin.h).
+ */
+#include "main_plugin.h"
+
+#include <QApplication>
+
+#include "con_print.h"
+#include "docks.h"
+#include "ext_loader.h"
+#include "mainwindow.h"
+#include "qv_metatypes.h"
+#include "textcodec.h"
+
+SEGINTERFACE ideInterfaces[7] = {
+    // caption, key, signature, connection type, partner, automatic
+    {"", "RelayEditorMessageQString", "2sigRelayMessage( QString )", Qt::AutoConnection,
+     nullptr, true},
+    {"", "QvTablesStartRequest2Arrays", "1tablesRequest()", Qt::DirectConnection,
+     &ideInterfaces[2], false},
+    {"", nullptr, "2tablesAnswer( ARRAY*, ARRAY* )", Qt::DirectConnection, &ideInterfaces[1],
+     false},
+    {"", "QvCOMILERINFOStartRequest", "1compilerInfoRequest( COMPILERINFO* )",
+     Qt::DirectConnection, nullptr, false},
+    {"", "QvStartDebugOrExecuteProgramQString", "1debugProgram( QString )", Qt::AutoConnection,
+     nullptr, false},
+    {"", "QvIsComplerFreeInfoRequestVoid", "1isCompilerFree()", Qt::AutoConnection,
+     &ideInterfaces[6], false},
+    {"", nullptr, "2ifCompilerBusy( int )", Qt::AutoConnection, &ideInterfaces[5], false},
+};
+
+SEGINTERFACES ideSegment = {
+    "QV_WUN",
+    "QV_WUN_plugin",
+    nullptr, // no palette item
+    nullptr, // no callback table
+    ideInterfaces,
+    sizeof ideInterfaces / sizeof ideInterfaces[0],
+    0,       // instance
+    1,       // maxInstances
+    nullptr, // object: the window, set by initSegment
+    nullptr, // item
+    nullptr, // no run slot
+    "1slExit()",
+    nullptr, // placedMethod
+    nullptr, // removedMethod
+    nullptr, // settings: the host gives the runtime module none
+};
+
+SEGINTERFACES *main_plugin::initSegment(QApplication *app, SEGLOOKUP lookup)
+{
+    // One window per process: a second call hands back the same record.
+    if (theMainWindow)
+        return &ideSegment;
+    // The row types by the names the signatures spell, for queued calls.
+    qvRegisterMetaTypes();
+
+    // First: the window's first program initialises the engine, which
+    // loads the extension libraries and gives them the lookup.
+    theHostLookup = lookup;
+    auto *window = new MainWindow(app, this);
+    theMainWindow = window;
+    ideSegment.object = window;
+    message_hook = consoleMessageCallback;
+    window->showMinimized();
+    return &ideSegment;
+}
+
+void consoleMessageCallback(const char *text)
+{
+    // Engine bytes go through the codec of single-byte texts, never tr().
+    if (theMainWindow && theMainWindow->dock5)
+        theMainWindow->dock5->appendText(qvcodec::toText(text));
+}

@@ -1,0 +1,182 @@
+/*
+ * mainwindow.h - the IDE's one top-level window (object name
+ * "WUN_Window"): the Designer form's menus, actions and toolbar, the
+ * program view as central widget, five docks, and the IDE's state (current
+ * file, run state, recent programs, layout file).  It receives every
+ * command: menu, toolbar, shortcut and context-menu commands, and the
+ * requests other segments send through the IDE's interface rows.
+ *
+ * Where the code lives:
+ *   mainwindow.cpp         construction, the enabling rules, refresh, zoom,
+ *                          wait cursor, closing and exit
+ *   mainwindow_files.cpp   new, open, load and show a program; the layout
+ *                          file "LayoutSettings.lay"
+ *   mainwindow_host.cpp    the requests of other segments, the message
+ *                          relay and the engine's output outside runs
+ *   mainwindow_later.cpp   commands the next stages of the IDE build
+ *                          (editing, choice list, saving, debugger, recent
+ *                          programs); until then they do nothing
+ */
+#ifndef QV_IDE_MAINWINDOW_H
+#define QV_IDE_MAINWINDOW_H
+
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QString>
+
+#include "ide_metatypes.h"
+
+class QApplication;
+class QMenu;
+class Center;
+class DebugThread;
+class Dock1;
+class Dock2;
+class Dock3;
+class Dock4;
+class Dock5;
+class QvTree;
+class main_plugin;
+namespace Ui {
+class MainWindow;
+}
+
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    bool relayConnected;
+    Dock1 *dock1;
+    Dock2 *dock2;
+    Dock3 *dock3;
+    Dock4 *dock4;
+    Dock5 *dock5;
+    Center *center;
+    Ui::MainWindow *ui;
+    int unboundCount;
+    QString layoutPath;
+    QString fileName;
+    DebugThread *debugThread;
+    bool running;
+    OperationCall *pausedCall;
+    QMenu *contextMenu;
+    int traceDelay;
+    bool waitCursorShown;
+    QElapsedTimer refreshTimer;
+    bool recentMenuMade;
+
+    MainWindow(QApplication *app, main_plugin *plugin);
+    ~MainWindow() override;
+
+    /* Rebuilds the program view from cur_tree; sets unboundCount, the run
+     * group and the statistics line. */
+    void refresh();
+    void setRunActionsEnabled(bool enabled);
+    void setStepActionsEnabled(bool enabled);
+    void setSaveActionsEnabled(bool enabled);
+    void setDebugUI(bool running);
+    /* The view builder's call during long rebuilds: the wait cursor once
+     * this refresh has taken more than 200 ms. */
+    void showWaitCursorIfSlow();
+    void createDocks();
+
+    /* Program files (mainwindow_files.cpp). */
+    bool askSave();
+    bool loadProgram(QString &name);
+    void showLoadedProgram(QvTree *tree);
+    QMenu *addRecentFileAction(QString name);
+    void updateRecentFiles(QString name);
+    void loadLayout(QString path);
+    void saveLayoutTo(QString path);
+
+    /* The program view's context menu (right click on an item of that
+     * kind) and its entries. */
+    void showContextMenu(int kind);
+    void addContextAction(const char *text, const char *slot);
+    /* The operation information of Dock3 and the rows of Dock4. */
+    void showOperationInfo(OperationCall *call, CallParameter *position);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void connectNotify(const QMetaMethod &signal) override;
+    void disconnectNotify(const QMetaMethod &signal) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+signals:
+    void sigSendNextSlot(OperationCall *call);
+    void sigRelayMessage(QString message);
+    void tablesAnswer(ARRAY *operations, ARRAY *constants);
+    void ifCompilerBusy(int state);
+    void pluginDead();
+
+public slots:
+    void slSetHasCursorItem(Gitem *item);
+    void slSetEditItem(Gitem *item);
+    void slExit();
+    void slSetFileUIEnabled(bool aEnabled);
+    void slMessage(QString message);
+    void slChangeParam(QString value, int num, OPERHEADER *header);
+    void slChangeVar(QString value, VARDESC *var);
+    void tablesRequest();
+    void compilerInfoRequest(COMPILERINFO *info);
+    void debugProgram(QString name);
+    void isCompilerFree();
+
+private slots:
+    void saveLayout();
+    void slCursorMoveLeft();
+    void slCursorMoveRight();
+    void slCursorMoveUp();
+    void slCursorMoveDown();
+    void slCursorMoveHome();
+    void slCursorMoveEnd();
+    void slStart();
+    void slStop();
+    void slStartDebug();
+    void slStep();
+    void slStepInto();
+    void slStepOver();
+    void slStepOut();
+    void slRunHere();
+    void slWatch();
+    void slOpenFile(QString *nameToLoad);
+    void slOpenFile();
+    void slOpenRecent();
+    bool slCreateFile();
+    void slSaveFile();
+    void slSaveAsFile();
+    void slAddOperation();
+    void slAddParameter();
+    void slSelect(bool down);
+    void slUnSelect();
+    void slDelete();
+    void slCopy();
+    void slPaste();
+    void slCut();
+    void slFirstUnbound();
+    void slFindUnbound(bool backward);
+    void slDebugFinished();
+    void slDebugPause(OPERHEADER *record);
+    void slBreakpoint();
+    void slHideBlock();
+    void slNull();
+    void slScaleUp();
+    void slScaleDn();
+    void slScale1();
+    void slWaitCursor(bool on);
+    void slShowSettings();
+    void addLastFileToMRU();
+
+private:
+    /* Set once slExit has run: the program, the engine's tables and the
+     * settings are gone, and requests of other segments are answered
+     * without touching them. */
+    bool exited = false;
+};
+
+/* The IDE's window, made by the plug-in's initSegment. */
+extern MainWindow *theMainWindow;
+
+#endif
