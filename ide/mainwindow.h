@@ -13,9 +13,13 @@
  *                          file "LayoutSettings.lay"
  *   mainwindow_host.cpp    the requests of other segments, the message
  *                          relay and the engine's output outside runs
+ *   mainwindow_edit.cpp    cursor services, editing commands, keys and the
+ *                          context menu of the program view
+ *   mainwindow_input.cpp   the choice list's side: filling it, applying
+ *                          accepted input
  *   mainwindow_later.cpp   commands the next stages of the IDE build
- *                          (editing, choice list, saving, debugger, recent
- *                          programs); until then they do nothing
+ *                          (debugger, recent programs, settings dialog);
+ *                          until then they do nothing
  */
 #ifndef QV_IDE_MAINWINDOW_H
 #define QV_IDE_MAINWINDOW_H
@@ -90,10 +94,34 @@ public:
     void loadLayout(QString path);
     void saveLayoutTo(QString path);
 
+    /* Cursor services (mainwindow_edit.cpp): the lists that fit the
+     * cursor, the insertable position, moves and clearing. */
+    CONSTDESC **listNamedConstantsForCursor(int *count);
+    VARDESC **listVariablesForCursor(int *count);
+    OPERDESC **listValueOperationsForCursor(int *count);
+    OPERDESC **listStatementOperationsForCursor(int *count);
+    CallParameter *insertableParameterCell();
+    void moveCursorToNextOperation();
+    void clearParameterAt(CallParameter *p);
+
+    /* Editing at the cursor (mainwindow_edit.cpp). */
+    void insertEmptyParameter();
+    void insertOperationIntoParameter(OPERDESC *op);
+    bool setCursorLiteral(const QString &text, TYPEDESC *type);
+    void clearEditMark();
+    void setCursorAndShow(Gitem *item);
+    bool cursorHasValue();
+    bool canDeleteAtCursor();
+
     /* The program view's context menu (right click on an item of that
      * kind) and its entries. */
     void showContextMenu(int kind);
     void addContextAction(const char *text, const char *slot);
+
+    /* The choice list (mainwindow_input.cpp): refilled for the cursor, and
+     * accepted input applied; true when the input is finished. */
+    void fillChoiceList(const int &kind);
+    bool applyInput(const QString &text, bool jump, int &mode);
     /* The operation information of Dock3 and the rows of Dock4. */
     void showOperationInfo(OperationCall *call, CallParameter *position);
 

@@ -197,3 +197,6 @@ void MainWindow::saveLayout()
     if (!name.isEmpty())
         saveLayoutTo(name);
 }
+
+void MainWindow::slSaveFile() {}   /* placeholder until written */
+void MainWindow::slSaveAsFile() {} /* placeholder until written */

@@ -1,7 +1,6 @@
 /*
  * mainwindow_later.cpp - PLACEHOLDERS.  The window's commands that the
- * next stages of the IDE build write: the cursor, editing and key handling
- * of the program view, the clipboard, saving, the recent-programs submenu,
+ * next stages of the IDE build write: the recent-programs submenu,
  * the debugger, the editor settings dialog, the watch and call-parameter
  * edits and the operation information.  Every function here is connected
  * or called where it belongs, and does nothing until its stage replaces
@@ -11,47 +10,8 @@
 
 #include <QMenu>
 
-/* ---- cursor, keys and context menu of the program view ------------------------------ */
-
-/* Placeholder: the view's keys pass through unfiltered. */
-bool MainWindow::eventFilter(QObject *watched, QEvent *event)
-{
-    return QMainWindow::eventFilter(watched, event);
-}
-
-/* Placeholder: no editing keys yet. */
-void MainWindow::keyPressEvent(QKeyEvent *event)
-{
-    QMainWindow::keyPressEvent(event);
-}
-
-void MainWindow::slSetHasCursorItem(Gitem *) {} /* placeholder */
-void MainWindow::slCursorMoveLeft() {}          /* placeholder */
-void MainWindow::slCursorMoveRight() {}         /* placeholder */
-void MainWindow::slCursorMoveUp() {}            /* placeholder */
-void MainWindow::slCursorMoveDown() {}          /* placeholder */
-void MainWindow::slCursorMoveHome() {}          /* placeholder */
-void MainWindow::slCursorMoveEnd() {}           /* placeholder */
-void MainWindow::slFirstUnbound() {}            /* placeholder */
-void MainWindow::slFindUnbound(bool) {}         /* placeholder */
-void MainWindow::showContextMenu(int) {}        /* placeholder */
-void MainWindow::addContextAction(const char *, const char *) {} /* placeholder */
-
-/* ---- editing and the clipboard ------------------------------------------------------ */
-
-void MainWindow::slAddOperation() {} /* placeholder */
-void MainWindow::slAddParameter() {} /* placeholder */
-void MainWindow::slSelect(bool) {}   /* placeholder */
-void MainWindow::slUnSelect() {}     /* placeholder */
-void MainWindow::slDelete() {}       /* placeholder */
-void MainWindow::slCopy() {}         /* placeholder */
-void MainWindow::slPaste() {}        /* placeholder */
-void MainWindow::slCut() {}          /* placeholder */
-
 /* ---- saving and recent programs ----------------------------------------------------- */
 
-void MainWindow::slSaveFile() {}      /* placeholder */
-void MainWindow::slSaveAsFile() {}    /* placeholder */
 void MainWindow::slOpenRecent() {}    /* placeholder */
 void MainWindow::addLastFileToMRU() {} /* placeholder: the list is not kept yet */
 void MainWindow::updateRecentFiles(QString) {} /* placeholder */
