@@ -1,18 +1,27 @@
 /*
  * docks.h - the IDE window's five docks.  Dock5 (messages and statistics)
- * is complete; the others carry what the window calls on them today and
- * are completed by the next stages of the IDE build (watch view, choice
- * list, operation information, call parameters).
+ * and Dock2 (the choice list with typed input) are complete; the others
+ * carry what the window calls on them today and are completed by the next
+ * stages of the IDE build (watch view, operation information, call
+ * parameters).
  */
 #ifndef QV_IDE_DOCKS_H
 #define QV_IDE_DOCKS_H
 
 #include <QDockWidget>
+#include <QMap>
 #include <QStringList>
+
+#include <functional>
 
 #include "ide_metatypes.h"
 
+class ExtLineEdit;
+class ExtListWidget;
+class MainWindow;
+class QKeyEvent;
 class QLabel;
+class QListWidgetItem;
 class QListWidget;
 class QPushButton;
 class QTextEdit;
@@ -30,14 +39,54 @@ signals:
     void sigNewCellValue(QString value, VARDESC *var);
 };
 
-/* "Выбор": the choice list and typed input. */
+/* "Выбор": the choice list and typed input.  The input line is enabled
+ * only while an input is under way; choices keeps the unfiltered list
+ * (key = position) for the filter.  Modes: 0 general, 1 a declaration's
+ * parameter or a variable's new name, 2 a value typed at a parameter, 3 a
+ * string literal, 4 a nested operation, 5 a replacement operation. */
 class Dock2 : public QDockWidget
 {
     Q_OBJECT
 
 public:
-    explicit Dock2(QWidget *parent);
+    QString newStringEntry;
+    ExtListWidget *list;
+    ExtLineEdit *input;
+    QWidget *container;
+    QMap<int, QString> choices;
+    bool statementList;
+    int mode;
+    MainWindow *window;
+
+    explicit Dock2(MainWindow *parent);
+
+    void keyPressEvent(QKeyEvent *event) override;
+    void clear();
+    void fillList(QStringList entries);
+    void focusInput(const QString &text, const int &mode);
+    void setInputText(const QString &text);
+    /* Hands the text to MainWindow::applyInput; true when the input is
+     * finished, else the text is shown again, cut back for more typing. */
+    bool acceptInput(const QString &text, bool jump);
+
+private slots:
+    void slResetList(QString aText);
+    void slSelectedGitem(QListWidgetItem *aItem);
+    void slFocusIn();
+    void slFocusOut();
+
+private:
+    /* Set while applyInput runs and while a refused text is shown again:
+     * a text shown from there is never accepted again at once. */
+    bool accepting = false;
+    void showEntries(const QStringList &entries);
+    void editQuietly(const std::function<void()> &edit);
+    void endInput();
 };
+
+/* The 16 one-character entries offered after a backslash in a string: the
+ * 9 special characters, then the escape letters. */
+QStringList specialCharacterChoices();
 
 /* "Операция": the description of the operation at the cursor. */
 class Dock3 : public QDockWidget

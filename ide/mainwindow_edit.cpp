@@ -1,61 +1,990 @@
-/* placeholder until written */
 /*
  * mainwindow_edit.cpp - the cursor services and the editing commands of
- * the program view: cursor moves, selection, delete, cut, paste, the key
- * filter and key handling, the context menu.
+ * the program view: cursor moves, selection, delete, cut, paste, empty
+ * parameters, literals, finding unbound parameters, the key filter and
+ * key handling, the context menu.
+ *
+ * Every command works on the scene's cursor item and the tree nodes it is
+ * bound to (a call, a position or a block), changes the tree through the
+ * engine's primitives and ends with refresh, which throws every item away
+ * and lays the program out again.  Hence the rules kept throughout:
+ *   - an item is never used after a refresh; the cursor is read again from
+ *     the scene, and a node's item from its back-link;
+ *   - before a node is freed, the cursor is moved off every item bound to
+ *     it (or the scene loses its cursor), so the rebuild never looks at a
+ *     freed node when it restores the cursor;
+ *   - a position filled by a nested call has no item; code that wants to
+ *     show such a position first clears it and refreshes.
+ * An engine refusal (if_c_error) is printed in the message dock and then
+ * reset, so it is never printed twice.
  */
 #include "mainwindow.h"
 
+#include <QApplication>
+#include <QCursor>
+#include <QGraphicsView>
+#include <QKeyEvent>
 #include <QMenu>
 
-/* ---- cursor, keys and context menu of the program view ------------------------------ */
+#include "center.h"
+#include "docks.h"
+#include "gitem.h"
+#include "pt_rules.h"
+#include "pt_tree.h"
+#include "qv_errors.h"
+#include "qv_tree.h"
+#include "settings.h"
+#include "textcodec.h"
+#include "ty_builtin.h"
+#include "vd_values.h"
 
-/* Placeholder: the view's keys pass through unfiltered. */
+namespace {
+
+/* A position holding something: a nested call, a value or a block. */
+bool holdsSomething(const CallParameter *p)
+{
+    return p && (p->call || p->value || p->block);
+}
+
+/* A declaration statement: a type constructor with a result type,
+ * standing as a statement. */
+bool isDeclaration(const OperationCall *c)
+{
+    return c && !c->owner && c->kind != PT_INDEX && c->desc && (c->desc->flags & OF_CTOR) &&
+           c->desc->retType;
+}
+
+/* The modifiers a key rule compares: the keypad bit only says where the
+ * key sits on the keyboard, so keypad arrows work like the others. */
+Qt::KeyboardModifiers ruleModifiers(const QKeyEvent *event)
+{
+    return event->modifiers() & ~Qt::KeypadModifier;
+}
+
+/* The statement after the one containing p, or 0. */
+OperationCall *nextStatement(CallParameter *p)
+{
+    OperationCall *s = pt_par_statement(p);
+    return s ? s->next : nullptr;
+}
+
+} // namespace
+
+/* The engine's pending refusal in the message dock, then forgotten. */
+static void printPendingError(MainWindow *w)
+{
+    if (if_c_error) {
+        if (w->dock5)
+            w->dock5->printError();
+        if_c_error = 0;
+    }
+}
+
+static Gitem *cursorItemOf(const MainWindow *w)
+{
+    return w->center && w->center->scene ? w->center->scene->cursorItem : nullptr;
+}
+
+/* ---- cursor services -------------------------------------------------------------------- */
+
+void MainWindow::setCursorAndShow(Gitem *item)
+{
+    center->scene->setCursorItem(item);
+    if (item)
+        center->view->ensureVisible(item, 50, 50);
+}
+
+void MainWindow::slSetHasCursorItem(Gitem *item)
+{
+    /* The variable view's refresh (Dock1::updateValues) comes with the
+     * watch view. */
+    if (!item)
+        return;
+    OperationCall *c = item->operation;
+    CallParameter *p = nullptr;
+    if (c) {
+        fillChoiceList(0);
+        showOperationInfo(c, item->parameter);
+        p = c->owner ? c->owner : item->parameter;
+    } else {
+        p = item->parameter;
+    }
+    if (!p)
+        return;
+    if (Gitem *pi = Gitem::of(p->item)) {
+        pi->editing = false;
+        pi->update();
+    }
+    Gitem *cur = cursorItemOf(this);
+    if (cur && cur->parameter && holdsSomething(cur->parameter)) {
+        if (p->next)
+            fillChoiceList(2);
+    } else {
+        fillChoiceList(0);
+    }
+    showOperationInfo(c, p);
+}
+
+void MainWindow::slCopy()
+{
+    Gitem *item = cursorItemOf(this);
+    if (!cur_tree)
+        return;
+    cur_tree->curBlock = item ? item->block : nullptr;
+    cur_tree->curOp = item ? item->operation : nullptr;
+    cur_tree->curPar = item ? item->parameter : nullptr;
+    cur_tree->copy();
+    printPendingError(this);
+}
+
+void MainWindow::slUnSelect()
+{
+    if (cur_tree && cur_tree->selection_length() != 0) {
+        center->removeSelection();
+        cur_tree->unselect();
+    }
+}
+
+CONSTDESC **MainWindow::listNamedConstantsForCursor(int *count)
+{
+    Gitem *item = cursorItemOf(this);
+    return item && item->parameter ? pt_par_named_const_choices(item->parameter, count) : nullptr;
+}
+
+VARDESC **MainWindow::listVariablesForCursor(int *count)
+{
+    Gitem *item = cursorItemOf(this);
+    return item && item->parameter ? pt_par_var_choices(item->parameter, count) : nullptr;
+}
+
+OPERDESC **MainWindow::listValueOperationsForCursor(int *count)
+{
+    Gitem *item = cursorItemOf(this);
+    return item && item->parameter ? pt_par_op_choices(item->parameter, count) : nullptr;
+}
+
+OPERDESC **MainWindow::listStatementOperationsForCursor(int *count)
+{
+    Gitem *item = cursorItemOf(this);
+    return item && item->operation && !item->parameter ? pt_statement_ops(count) : nullptr;
+}
+
+CallParameter *MainWindow::insertableParameterCell()
+{
+    Gitem *item = cursorItemOf(this);
+    if (!item)
+        return nullptr;
+    CallParameter *p = item->operation ? item->operation->owner : item->parameter;
+    return p && pt_par_can_insert(p) ? p : nullptr;
+}
+
+void MainWindow::moveCursorToNextOperation()
+{
+    Gitem *item = cursorItemOf(this);
+    if (item && item->operation && !item->parameter && item->operation->next &&
+        item->operation->next->item)
+        setCursorAndShow(Gitem::of(item->operation->next->item));
+}
+
+/* Clears a position and shows it: the cursor leaves first (its item may be
+ * bound inside what goes), the view is rebuilt so the emptied position has
+ * an item again, and the cursor moves there. */
+static void clearAndShow(MainWindow *w, CallParameter *q)
+{
+    w->center->scene->setCursorItem(nullptr);
+    pt_par_clear(q);
+    w->refresh();
+    w->setCursorAndShow(Gitem::of(q->item));
+}
+
+void MainWindow::clearParameterAt(CallParameter *p)
+{
+    Gitem *item = cursorItemOf(this);
+    if (!p) {
+        if (item && holdsSomething(item->parameter)) {
+            p = item->parameter;
+        } else if (item && item->operation && item->operation->owner) {
+            clearAndShow(this, item->operation->owner);
+            printPendingError(this);
+            return;
+        } else {
+            printPendingError(this);
+            return;
+        }
+    }
+    OperationCall *k = p->owner;
+    if (k && k->kind == PT_INDEX && k->owner) {
+        /* Its index empties alone; its array takes the whole indexing. */
+        if (p->index == 1 && p->next)
+            clearAndShow(this, p);
+        else
+            clearAndShow(this, k->owner);
+    } else {
+        pt_par_clear(p);
+    }
+    printPendingError(this);
+}
+
+/* ---- cursor moves ------------------------------------------------------------------------- */
+
+void MainWindow::slCursorMoveLeft()
+{
+    if (Gitem *item = cursorItemOf(this))
+        setCursorAndShow(item->leftItem());
+}
+
+void MainWindow::slCursorMoveRight()
+{
+    if (Gitem *item = cursorItemOf(this))
+        setCursorAndShow(item->rightItem());
+}
+
+void MainWindow::slCursorMoveUp()
+{
+    if (Gitem *item = cursorItemOf(this))
+        setCursorAndShow(item->upItem());
+}
+
+void MainWindow::slCursorMoveDown()
+{
+    if (Gitem *item = cursorItemOf(this))
+        setCursorAndShow(item->downItem());
+}
+
+void MainWindow::slCursorMoveHome()
+{
+    if (cur_tree && cur_tree->root && cur_tree->root->first)
+        setCursorAndShow(Gitem::of(cur_tree->root->first->item));
+}
+
+/* Down while the next item is a statement's call: the last statement of
+ * the current run. */
+void MainWindow::slCursorMoveEnd()
+{
+    Gitem *item = cursorItemOf(this);
+    if (!item)
+        return;
+    for (;;) {
+        Gitem *down = item->downItem();
+        if (!down || down == item || !down->operation || pt_op_is_end(down->operation))
+            break;
+        item = down;
+    }
+    setCursorAndShow(item);
+}
+
+/* ---- unbound parameters ------------------------------------------------------------------ */
+
+/* Unfolds every folded block between p and the root (with the folded flag
+ * of the block's constant); rebuilds when one changed. */
+static void unfoldAbove(MainWindow *w, CallParameter *p)
+{
+    bool changed = false;
+    OperationCall *s = pt_par_statement(p);
+    while (s && s->block && s->block->owner) {
+        OperationBlock *b = s->block;
+        if (b->folded) {
+            b->folded = 0;
+            if (b->owner->value)
+                b->owner->value->flags &= ~VF_FOLDED;
+            changed = true;
+        }
+        s = pt_par_statement(b->owner);
+    }
+    if (changed)
+        w->refresh();
+}
+
+void MainWindow::slFindUnbound(bool backward)
+{
+    Gitem *item = cursorItemOf(this);
+    CallParameter *start = nullptr;
+    if (item) {
+        if (isFrame(item))
+            start = item->block->first->first;
+        else if (item->operation)
+            start = item->operation->first;
+        else
+            start = item->parameter;
+    }
+    CallParameter *p = unboundCount && start ? pt_find_unbound(start, backward) : nullptr;
+    if (!p) {
+        dock5->appendText(tr("Далее нет не привязанных параметров\n"));
+        return;
+    }
+    unfoldAbove(this, p);
+    setCursorAndShow(Gitem::of(p->item));
+}
+
+void MainWindow::slFirstUnbound()
+{
+    slCursorMoveHome();
+    slFindUnbound(false);
+}
+
+/* Whether p is still one of c's positions. */
+static bool isPositionOf(OperationCall *c, CallParameter *p)
+{
+    for (CallParameter *q = c->first; q; q = q->next)
+        if (q == p)
+            return true;
+    return false;
+}
+
+/* ---- selection, insertion, deletion ------------------------------------------------------- */
+
+void MainWindow::slSelect(bool down)
+{
+    Gitem *item = cursorItemOf(this);
+    if (!item || !cur_tree)
+        return;
+    cur_tree->curBlock = item->block;
+    cur_tree->curOp = item->operation;
+    cur_tree->curPar = item->parameter;
+    const bool wasEmpty = cur_tree->selection_length() == 0;
+    OperationCall *s = down ? cur_tree->select_down() : cur_tree->select_up();
+    if (!s)
+        return;
+    setCursorAndShow(Gitem::of(s->item));
+    if (!wasEmpty)
+        center->removeSelection();
+    center->createSelection();
+    center->update();
+}
+
+void MainWindow::slAddParameter()
+{
+    insertEmptyParameter();
+}
+
+void MainWindow::slAddOperation()
+{
+    fillChoiceList(1);
+    dock2->focusInput(QString(), 0);
+}
+
+void MainWindow::insertEmptyParameter()
+{
+    CallParameter *target = insertableParameterCell();
+    if (!target)
+        return;
+    CallParameter *made = pt_par_insert(target);
+    printPendingError(this);
+    if (made) {
+        refresh();
+        setCursorAndShow(Gitem::of(made->item));
+    }
+}
+
+/* The statement of an item: its call's, its position's, or the one whose
+ * position holds its block. */
+static OperationCall *statementOf(Gitem *item)
+{
+    if (!item)
+        return nullptr;
+    if (item->operation)
+        return item->operation->owner ? pt_par_statement(item->operation->owner)
+                                      : item->operation;
+    if (item->parameter)
+        return pt_par_statement(item->parameter);
+    if (item->block && item->block->owner)
+        return pt_par_statement(item->block->owner);
+    return nullptr;
+}
+
+/* Deletes exactly the statements the selection marked, from the tree: the
+ * block that holds them is the block of the selection's far end (the
+ * cursor statement), and the cursor moves first to the statement after the
+ * last marked one, which survives. */
+static void deleteSelection(MainWindow *w)
+{
+    OperationCall *s = statementOf(cursorItemOf(w));
+    if (!s || !s->selected)
+        s = cur_tree->cursor_statement();
+    OperationBlock *b = s ? s->block : nullptr;
+    if (b) {
+        OperationCall *after = nullptr;
+        for (OperationCall *t = b->first; t && t->next; t = t->next)
+            if (t->selected)
+                after = t->next;
+        if (after)
+            w->setCursorAndShow(Gitem::of(after->item));
+        OperationCall *t = b->first;
+        while (t && t->next) {
+            OperationCall *next = t->next;
+            if (t->selected) {
+                pt_op_destroy(t);
+                pt_call_free(t);
+            }
+            t = next;
+        }
+    }
+    cur_tree->selection = 0;
+    cur_tree->curBlock = nullptr;
+    cur_tree->curOp = nullptr;
+    cur_tree->curPar = nullptr;
+    w->center->removeSelection();
+    w->refresh();
+}
+
+void MainWindow::slDelete()
+{
+    if (!cur_tree)
+        return;
+    if (cur_tree->selection_length() != 0) {
+        deleteSelection(this);
+        return;
+    }
+    /* The program's cursor fields only serve one command (copy, paste,
+     * select); what is deleted here must not stay behind in them. */
+    cur_tree->curBlock = nullptr;
+    cur_tree->curOp = nullptr;
+    cur_tree->curPar = nullptr;
+    Gitem *item = cursorItemOf(this);
+    if (!item)
+        return;
+    if (OperationCall *c = item->operation) {
+        if (pt_op_is_end(c))
+            return;
+        if (!c->owner) {
+            /* The cursor goes to the next statement (never into c's own
+             * blocks, which go with it). */
+            if (c->next)
+                setCursorAndShow(Gitem::of(c->next->item));
+            if (cursorItemOf(this) == item)
+                center->scene->setCursorItem(nullptr);
+            pt_op_destroy(c);
+            pt_call_free(c);
+            item->operation = nullptr;
+            refresh();
+            return;
+        }
+        CallParameter *p = c->owner;
+        slCursorMoveLeft();
+        center->scene->setCursorItem(nullptr);
+        pt_par_clear(p);
+        refresh();
+        setCursorAndShow(Gitem::of(p->item));
+        return;
+    }
+    if (CallParameter *p = item->parameter) {
+        if (holdsSomething(p)) {
+            /* Deleting a declared variable takes its initial value too. */
+            OperationCall *c = p->owner;
+            CallParameter *next = p->next;
+            if (isDeclaration(c) && p->value && !(p->value->flags & VF_CONST) && next &&
+                next->next && (next->call || (next->value && (next->value->flags & VF_CONST))))
+                pt_par_clear(next);
+            /* A watched array's table leaves the variable view with the
+             * watch view. */
+            clearParameterAt(nullptr);
+            refresh();
+            return;
+        }
+        if (p->next && canDeleteAtCursor()) {
+            slCursorMoveRight();
+            if (cursorItemOf(this) == item)
+                center->scene->setCursorItem(nullptr);
+            OperationCall *owner = p->owner;
+            pt_par_remove(p);
+            if (!isPositionOf(owner, p)) {
+                pt_par_free(p);
+                item->parameter = nullptr;
+            }
+            refresh();
+        }
+        printPendingError(this);
+        return;
+    }
+    if (isFrame(item) && item->block->owner) {
+        /* The frame's block goes: the cursor leaves it first and then
+         * stands on the emptied position. */
+        CallParameter *q = item->block->owner;
+        center->scene->setCursorItem(nullptr);
+        clearParameterAt(q);
+        refresh();
+        setCursorAndShow(Gitem::of(q->item));
+    }
+}
+
+void MainWindow::slCut()
+{
+    slCopy();
+    slDelete();
+}
+
+void MainWindow::slPaste()
+{
+    Gitem *item = cursorItemOf(this);
+    if (!item || !cur_tree)
+        return;
+    slUnSelect();
+    cur_tree->curBlock = item->block;
+    cur_tree->curOp = item->operation;
+    cur_tree->curPar = item->parameter;
+    if (item->operation && item->operation->owner) {
+        CallParameter *filled = item->operation->owner;
+        insertEmptyParameter();
+        Gitem *now = cursorItemOf(this);
+        cur_tree->curOp = nullptr;
+        cur_tree->curBlock = nullptr;
+        /* Without a new position the filled one is the target, and the
+         * engine refuses the paste. */
+        cur_tree->curPar = now && now->parameter ? now->parameter : filled;
+    }
+    CallParameter *p = cur_tree->curPar;
+    if (p && (holdsSomething(p) || !p->next)) {
+        insertEmptyParameter();
+        Gitem *now = cursorItemOf(this);
+        cur_tree->curPar = now ? now->parameter : nullptr;
+        cur_tree->curBlock = nullptr;
+        cur_tree->curOp = nullptr;
+    }
+    if (cur_tree->paste())
+        refresh();
+    printPendingError(this);
+}
+
+/* ---- values at the cursor ----------------------------------------------------------------- */
+
+void MainWindow::insertOperationIntoParameter(OPERDESC *op)
+{
+    Gitem *item = cursorItemOf(this);
+    if (!item || !item->parameter || !op)
+        return;
+    /* A bound value goes first (an indexing's array takes the indexing
+     * with it), so the new call never shares the position with it. */
+    if (holdsSomething(item->parameter) && !pt_par_needs_var(item->parameter)) {
+        clearParameterAt(nullptr);
+        item = cursorItemOf(this);
+        if (!item || !item->parameter || holdsSomething(item->parameter)) {
+            clearEditMark();
+            return;
+        }
+    }
+    CallParameter *p = item->parameter;
+    if (pt_par_set_op(p, op)) {
+        center->scene->setCursorItem(nullptr);
+        refresh();
+        if (p->call && p->call->first->next && p->call->first->item)
+            setCursorAndShow(Gitem::of(p->call->first->item));
+    }
+    printPendingError(this);
+    clearEditMark();
+}
+
+bool MainWindow::setCursorLiteral(const QString &text, TYPEDESC *type)
+{
+    Gitem *item = cursorItemOf(this);
+    if (!item || !item->parameter || !type) {
+        printPendingError(this);
+        return false;
+    }
+    CallParameter *p = item->parameter;
+    if (text.isEmpty()) {
+        if (!pt_par_set_default(p, type)) {
+            printPendingError(this);
+            return false;
+        }
+        refresh();
+        if (Gitem *now = cursorItemOf(this))
+            setCursorAndShow(now->rightItem());
+        return true;
+    }
+    /* A literal never replaces a block: clearing it would take the
+     * block's statements with it. */
+    if (p->block) {
+        printPendingError(this);
+        return false;
+    }
+    const QByteArray bytes = qvcodec::toBytes(text);
+    /* The value it replaces, bound again when the literal is refused: a
+     * constant from its text, a variable as itself (its text would bring
+     * back a constant of its current value instead). */
+    QByteArray oldText;
+    TYPEDESC *oldType = nullptr;
+    VARDESC *oldVar = nullptr;
+    if (p->value && !p->call && !pt_par_needs_var(p)) {
+        if (p->value->flags & VF_CONST) {
+            oldText = QByteArray(vd_to_text(p->value));
+            oldType = pt_par_required_type(p);
+            if (!oldType)
+                oldType = p->value->type;
+        } else {
+            oldVar = p->value;
+        }
+        clearParameterAt(nullptr);
+        item = cursorItemOf(this);
+        if (!item || !item->parameter)
+            return false;
+        p = item->parameter;
+    }
+    if (pt_par_set_literal(p, bytes.constData(), type)) {
+        refresh();
+        if (Gitem *now = cursorItemOf(this))
+            setCursorAndShow(now->rightItem());
+        return true;
+    }
+    if (oldType || oldVar) {
+        if (oldVar)
+            pt_par_set_value(p, oldVar);
+        else
+            pt_par_set_literal(p, oldText.constData(), oldType);
+        if_c_error = 0;
+        refresh();
+        return false;
+    }
+    printPendingError(this);
+    return false;
+}
+
+void MainWindow::clearEditMark()
+{
+    Gitem *item = cursorItemOf(this);
+    if (item && item->parameter && item->parameter->item) {
+        Gitem *pi = Gitem::of(item->parameter->item);
+        pi->editing = false;
+        pi->update();
+    }
+    center->removeArrow(true);
+    center->view->setFocus(Qt::OtherFocusReason);
+}
+
+bool MainWindow::cursorHasValue()
+{
+    Gitem *item = cursorItemOf(this);
+    return item && item->parameter && (item->parameter->call || item->parameter->value);
+}
+
+bool MainWindow::canDeleteAtCursor()
+{
+    Gitem *item = cursorItemOf(this);
+    if (!item)
+        return false;
+    if (CallParameter *p = item->parameter)
+        return p->next && !holdsSomething(p) && pt_par_can_delete(p);
+    OperationCall *c = item->operation;
+    return c && !pt_op_is_end(c) && !c->owner;
+}
+
+/* ---- keys ---------------------------------------------------------------------------------- */
+
+/* The program view's own keys: cursor moves, selection, unbound search,
+ * copy, paste and cut.  Modifiers are compared exactly, the keypad bit
+ * aside. */
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() != QEvent::KeyPress)
+        return QMainWindow::eventFilter(watched, event);
+    auto *key = static_cast<QKeyEvent *>(event);
+    const Qt::KeyboardModifiers mods = ruleModifiers(key);
+    const bool editing = !running;
+    switch (key->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Backspace:
+        slUnSelect();
+        slCursorMoveLeft();
+        return true;
+    case Qt::Key_Right:
+        slUnSelect();
+        slCursorMoveRight();
+        return true;
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+        const bool up = key->key() == Qt::Key_Up;
+        if (mods == Qt::NoModifier) {
+            slUnSelect();
+            up ? slCursorMoveUp() : slCursorMoveDown();
+        } else if (mods == Qt::AltModifier) {
+            if (editing)
+                slFindUnbound(up);
+        } else if (mods == Qt::ShiftModifier) {
+            if (editing)
+                slSelect(!up);
+        }
+        return true;
+    }
+    case Qt::Key_Home:
+        slUnSelect();
+        slCursorMoveHome();
+        return true;
+    case Qt::Key_End:
+        slUnSelect();
+        slCursorMoveEnd();
+        return true;
+    case Qt::Key_Insert:
+        if (editing && mods == Qt::ControlModifier) {
+            slCopy();
+            return true;
+        }
+        if (editing && mods == Qt::ShiftModifier) {
+            slPaste();
+            return true;
+        }
+        break;
+    case Qt::Key_Delete:
+        if (editing && mods == Qt::ShiftModifier) {
+            slCut();
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 
-/* Placeholder: no editing keys yet. */
-void MainWindow::keyPressEvent(QKeyEvent *event)
+/* Marks a position's item as the one being edited. */
+static void markEditing(Gitem *item)
 {
-    QMainWindow::keyPressEvent(event);
+    if (item) {
+        item->editing = true;
+        item->update();
+    }
 }
 
-void MainWindow::slSetHasCursorItem(Gitem *) {} /* placeholder */
-void MainWindow::slCursorMoveLeft() {}          /* placeholder */
-void MainWindow::slCursorMoveRight() {}         /* placeholder */
-void MainWindow::slCursorMoveUp() {}            /* placeholder */
-void MainWindow::slCursorMoveDown() {}          /* placeholder */
-void MainWindow::slCursorMoveHome() {}          /* placeholder */
-void MainWindow::slCursorMoveEnd() {}           /* placeholder */
-void MainWindow::slFirstUnbound() {}            /* placeholder */
-void MainWindow::slFindUnbound(bool) {}         /* placeholder */
-void MainWindow::showContextMenu(int) {}        /* placeholder */
-void MainWindow::addContextAction(const char *, const char *) {} /* placeholder */
+/* Starts typed input for a target position: a string, a nested operation,
+ * or a name or literal with the text typed so far. */
+static void startTypedInput(MainWindow *w, const QString &text, CallParameter *target)
+{
+    if (text.endsWith(QLatin1Char('"'))) {
+        w->fillChoiceList(3);
+        w->dock2->focusInput(QString(), 3);
+    } else if (text.endsWith(QLatin1Char('('))) {
+        w->fillChoiceList(4);
+        w->dock2->focusInput(QString(), 4);
+    } else {
+        w->fillChoiceList(0);
+        const bool decl = target && isDeclaration(target->owner);
+        w->dock2->focusInput(text, decl ? 1 : 2);
+    }
+}
 
-/* ---- editing and the clipboard ------------------------------------------------------ */
+/* The characters that end a name or a literal; typed alone at the end of
+ * a text they start nothing. */
+static bool isDelimiter(QChar ch)
+{
+    static const QString delimiters = QStringLiteral("`\";()[]{}, .:");
+    return delimiters.contains(ch);
+}
 
-void MainWindow::slAddOperation() {} /* placeholder */
-void MainWindow::slAddParameter() {} /* placeholder */
-void MainWindow::slSelect(bool) {}   /* placeholder */
-void MainWindow::slUnSelect() {}     /* placeholder */
-void MainWindow::slDelete() {}       /* placeholder */
-void MainWindow::slCopy() {}         /* placeholder */
-void MainWindow::slPaste() {}        /* placeholder */
-void MainWindow::slCut() {}          /* placeholder */
+void MainWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (running)
+        return;
+    QWidget *focus = QApplication::focusWidget();
+    if (dock2 && focus && (focus == dock2 || dock2->isAncestorOf(focus))) {
+        /* The key came through the dock already (it is the focus widget's
+         * ancestor): it did not want it. */
+        event->ignore();
+        return;
+    }
+    Gitem *item = cursorItemOf(this);
+    if (!item || event->key() == Qt::Key_Escape) {
+        if (dock2)
+            dock2->keyPressEvent(event);
+        return;
+    }
+    OperationCall *c = item->operation;
+    CallParameter *p = item->parameter;
+    CallParameter *o = c ? c->owner : nullptr;
+    const Qt::KeyboardModifiers mods = ruleModifiers(event);
+    const bool ctrlOnly = mods == Qt::ControlModifier;
+    /* Control characters (Ctrl with a letter) are no typed text. */
+    QString typed = event->text();
+    if (!typed.isEmpty() && !typed.at(0).isPrint())
+        typed.clear();
 
-CONSTDESC **MainWindow::listNamedConstantsForCursor(int *) { return nullptr; } /* placeholder */
-VARDESC **MainWindow::listVariablesForCursor(int *) { return nullptr; }          /* placeholder */
-OPERDESC **MainWindow::listValueOperationsForCursor(int *) { return nullptr; }   /* placeholder */
-OPERDESC **MainWindow::listStatementOperationsForCursor(int *) { return nullptr; } /* placeholder */
-CallParameter *MainWindow::insertableParameterCell() { return nullptr; }         /* placeholder */
-void MainWindow::moveCursorToNextOperation() {}                                  /* placeholder */
-void MainWindow::clearParameterAt(CallParameter *) {}                            /* placeholder */
-void MainWindow::insertEmptyParameter() {}                                       /* placeholder */
-void MainWindow::insertOperationIntoParameter(OPERDESC *) {}                     /* placeholder */
-bool MainWindow::setCursorLiteral(const QString &, TYPEDESC *) { return false; } /* placeholder */
-void MainWindow::clearEditMark() {}                                              /* placeholder */
-void MainWindow::setCursorAndShow(Gitem *) {}                                    /* placeholder */
-bool MainWindow::cursorHasValue() { return false; }                              /* placeholder */
-bool MainWindow::canDeleteAtCursor() { return false; }                           /* placeholder */
+    if (event->key() == Qt::Key_Space) {
+        if (ctrlOnly) {
+            /* An indexing call (no operation) has no infix form. */
+            if (c && !pt_op_is_end(c) && c->desc && (c->desc->flags & OF_INFIX)) {
+                c->infix = !c->infix;
+                pt_changed();
+                refresh();
+            }
+        } else {
+            setCursorAndShow(item->rightItem());
+        }
+        return;
+    }
+    if (event->key() == Qt::Key_Return) {
+        if (!ctrlOnly) {
+            Gitem *to = nullptr;
+            if (c && !pt_op_is_end(c)) {
+                OperationCall *s = nextStatement(c->first);
+                to = s ? Gitem::of(s->item) : nullptr;
+            } else if (c) {
+                to = c->block ? Gitem::of(c->block->item) : nullptr;
+            } else if (p) {
+                OperationCall *s = nextStatement(p);
+                to = s ? Gitem::of(s->item) : nullptr;
+            }
+            if (to)
+                setCursorAndShow(to);
+            return;
+        }
+        if (!p || !p->value) {
+            if (c && !pt_op_is_end(c)) {
+                /* An indexing call has no operation to replace. */
+                if (c->kind != PT_INDEX && c->desc) {
+                    fillChoiceList(5);
+                    dock2->focusInput(QString(), 5);
+                }
+                return;
+            }
+            typed = QStringLiteral(" ");
+        } else {
+            VARDESC *v = p->value;
+            if (Gitem *pi = Gitem::of(p->item)) {
+                if (theSettings)
+                    pi->cursorBackgroundColor = theSettings->editColor;
+                markEditing(pi);
+            }
+            QString text;
+            int mode;
+            const bool isVar = !(v->flags & VF_CONST);
+            if (isVar || !v->type || !v->type->toText || !v->type->fromText) {
+                text = qvcodec::toText(isVar ? pt_var_name(v) : vd_name(v));
+                mode = 1;
+            } else {
+                text = qvcodec::toText(vd_to_text(v));
+                mode = pt_par_accepts_type(p, TY(TY_STR)) ? 3 : 2;
+            }
+            fillChoiceList(0);
+            dock2->focusInput(text, mode);
+            return;
+        }
+    }
+
+    if (event->key() == Qt::Key_Insert) {
+        if ((p && pt_par_can_insert(p)) || (o && pt_par_can_insert(o)))
+            insertEmptyParameter();
+        return;
+    }
+    if (typed.isEmpty())
+        return;
+    const QString text = typed.trimmed();
+    if (text.endsWith(QLatin1Char('"'))) {
+        if (!p || !pt_par_accepts_type(p, TY(TY_STR)) || pt_par_needs_var(p))
+            return;
+    } else if (text.endsWith(QLatin1Char('('))) {
+        if (!p)
+            return;
+    } else if (text.endsWith(QLatin1Char('{'))) {
+        if (!p || pt_par_required_type(p) != TY(TY_BLOCK))
+            return;
+    } else if (!text.isEmpty() && isDelimiter(text.back())) {
+        return;
+    }
+
+    if ((p && (holdsSomething(p) || !p->next) && pt_par_can_insert(p)) ||
+        (o && pt_par_can_insert(o))) {
+        insertEmptyParameter();
+        Gitem *now = cursorItemOf(this);
+        if (now && now->parameter)
+            markEditing(Gitem::of(now->parameter->item));
+        startTypedInput(this, text, p ? p : o);
+        return;
+    }
+    if (text.isEmpty())
+        return;
+    if (c && !o) {
+        center->showArrow(c);
+        fillChoiceList(0);
+        dock2->focusInput(text, 0);
+        return;
+    }
+    CallParameter *t = p && p->next && !holdsSomething(p) ? p : o;
+    /* A position filled by a call has no item: nothing to edit there. */
+    Gitem *ti = t ? Gitem::of(t->item) : nullptr;
+    if (!ti)
+        return;
+    markEditing(ti);
+    startTypedInput(this, text, t);
+}
+
+/* ---- the context menu ---------------------------------------------------------------------- */
+
+/* One entry: the menu owns the action; the slot comes as its normalised
+ * signature (SLOT()), the form the window's interface gives it in. */
+void MainWindow::addContextAction(const char *text, const char *slot)
+{
+    QAction *a = contextMenu->addAction(tr(text));
+    connect(a, SIGNAL(triggered()), this, slot);
+}
+
+void MainWindow::showContextMenu(int kind)
+{
+    if (!contextMenu || kind < 0 || kind > 6)
+        return;
+    contextMenu->clear();
+    const bool edit = !running;
+    const bool insertable = insertableParameterCell() != nullptr;
+    auto clipboardEntries = [this] {
+        addContextAction(QT_TR_NOOP("Копировать"), SLOT(slCopy()));
+        addContextAction(QT_TR_NOOP("Вставить"), SLOT(slPaste()));
+        addContextAction(QT_TR_NOOP("Вырезать"), SLOT(slCut()));
+        addContextAction(QT_TR_NOOP("Удалить"), SLOT(slDelete()));
+    };
+    auto addParameter = [&] {
+        if (insertable)
+            addContextAction(QT_TR_NOOP("Вставить пустой параметр"), SLOT(slAddParameter()));
+    };
+    Gitem *item = cursorItemOf(this);
+    switch (kind) {
+    case 0:
+        if (edit)
+            addContextAction(QT_TR_NOOP("Вставить"), SLOT(slPaste()));
+        break;
+    case 1:
+        if (edit) {
+            clipboardEntries();
+            contextMenu->addSeparator();
+        }
+        addContextAction(QT_TR_NOOP("Точка останова"), SLOT(slBreakpoint()));
+        addContextAction(QT_TR_NOOP("Выполнить до этой операции"), SLOT(slRunHere()));
+        break;
+    case 2:
+        if (edit) {
+            addParameter();
+            if (item && item->parameter && isDeclaration(item->parameter->owner))
+                addContextAction(QT_TR_NOOP("Переименовать"), SLOT(slNull()));
+            contextMenu->addSeparator();
+            clipboardEntries();
+            contextMenu->addSeparator();
+        }
+        addContextAction(QT_TR_NOOP("Просмотр"), SLOT(slWatch()));
+        break;
+    case 3:
+        if (edit) {
+            addParameter();
+            addContextAction(QT_TR_NOOP("Редактировать"), SLOT(slNull()));
+            contextMenu->addSeparator();
+            clipboardEntries();
+        }
+        break;
+    case 4:
+        if (edit) {
+            addParameter();
+            clipboardEntries();
+            contextMenu->addSeparator();
+        }
+        if (item && item->block && item->block->owner)
+            addContextAction(item->block->folded ? QT_TR_NOOP("Развернуть блок")
+                                                 : QT_TR_NOOP("Свернуть блок"),
+                             SLOT(slHideBlock()));
+        break;
+    case 5:
+    case 6:
+        if (edit) {
+            addParameter();
+            contextMenu->addSeparator();
+            addContextAction(QT_TR_NOOP("Вставить"), SLOT(slPaste()));
+            if (kind == 6 && canDeleteAtCursor())
+                addContextAction(QT_TR_NOOP("Удалить"), SLOT(slDelete()));
+        }
+        break;
+    }
+    contextMenu->popup(QCursor::pos());
+}

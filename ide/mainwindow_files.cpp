@@ -1,13 +1,16 @@
 /*
  * mainwindow_files.cpp - the current program's life: a new empty program,
  * opening a program file (Qv source ".qv", compiled ".qp"), making it
- * current and showing it; and the window layout file.
+ * current and showing it, saving it; and the window layout file.
  *
  * The layout file "LayoutSettings.lay" (application directory) holds, back
  * to back: one byte n, the low 8 bits of the geometry block's length; n
  * bytes of saveGeometry(); the rest, saveState(0) (toolbar and docks).  A
  * file that does not have that shape, or that Qt refuses, is reported and
  * changes nothing.
+ *
+ * Saving writes the program as source or as code by its file name; a
+ * changed program is offered for saving before new or open drop it.
  *
  * A program file that does not open leaves the engine's message in the
  * message dock, an empty file name and the empty program the engine made
@@ -19,6 +22,7 @@
 #include <QFileDialog>
 #include <QGraphicsView>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include "center.h"
 #include "docks.h"
@@ -29,11 +33,39 @@
 /* The names file every program object reads, in the working directory. */
 static const char OPNAMES_FILE[] = "opnames.fn";
 
-/* No program can be changed yet, so there is never anything to ask: the
- * caller may always discard the current program. */
+/* True: the user keeps the current program and the caller (new, open)
+ * stops.  With unbound parameters the question is whether to go on
+ * editing, and the cursor already stands on the first of them.  Otherwise
+ * "Да" offers the save dialog; when that save is cancelled or fails the
+ * program is still unsaved, so it is kept rather than dropped. */
 bool MainWindow::askSave()
 {
-    return false;
+    if (!cur_tree || !cur_tree->modified)
+        return false;
+    activateWindow();
+    QMessageBox box(this);
+    box.setIcon(QMessageBox::Question);
+    QPushButton *yes = box.addButton(tr("Да"), QMessageBox::YesRole);
+    box.addButton(tr("Нет"), QMessageBox::NoRole);
+    box.setDefaultButton(yes);
+
+    if (unboundCount >= 1) {
+        slCursorMoveHome();
+        slFindUnbound(false);
+        box.setText(tr("Программа была изменена, и есть не привязанные параметры."));
+        box.setInformativeText(tr("Продолжить редактирование?"));
+        box.exec();
+        return box.clickedButton() == yes;
+    }
+
+    box.setText(tr("Программа была изменена."));
+    box.setInformativeText(tr("Надо сохранить ее?"));
+    box.exec();
+    if (box.clickedButton() != yes)
+        return false;
+    slSaveAsFile();
+    /* A save that went through clears the modified flag. */
+    return cur_tree && cur_tree->modified;
 }
 
 bool MainWindow::slCreateFile()
@@ -86,7 +118,7 @@ void MainWindow::slOpenFile(QString *nameToLoad)
     else if (!oldName.isEmpty() && oldName != name)
         updateRecentFiles(oldName);
 
-    /* The choice list is refilled here once Dock2 offers one. */
+    fillChoiceList(0);
     if (dock1)
         dock1->resetVariables();
 }
@@ -198,5 +230,43 @@ void MainWindow::saveLayout()
         saveLayoutTo(name);
 }
 
-void MainWindow::slSaveFile() {}   /* placeholder until written */
-void MainWindow::slSaveAsFile() {} /* placeholder until written */
+/* ---- saving -------------------------------------------------------------------------- */
+
+/* A name ending in ".qv" (case-sensitive: "X.QV" is not source) is written
+ * as Qv source text; any other is compiled and written as code, with
+ * ".qp" appended unless it already ends so.  Either save that succeeds
+ * clears the modified flag: the program then equals its file, so a new or
+ * open does not ask again.  A failure is printed in the message dock and
+ * leaves the program modified. */
+void MainWindow::slSaveFile()
+{
+    if (!cur_tree)
+        return;
+    if (fileName.isEmpty()) {
+        slSaveAsFile();
+        return;
+    }
+    if (fileName.endsWith(QLatin1String(".qv"), Qt::CaseSensitive)) {
+        /* The writer prints its own file errors. */
+        cur_tree->save_source(QFile::encodeName(fileName).constData());
+        if (if_c_error == 0)
+            cur_tree->modified = 0;
+        return;
+    }
+    if (!fileName.endsWith(QLatin1String(".qp"), Qt::CaseSensitive))
+        fileName += QLatin1String(".qp");
+    if (!cur_tree->save_code(QFile::encodeName(fileName).constData()) && dock5)
+        dock5->printError();
+}
+
+/* An empty answer (a cancelled dialog) changes nothing. */
+void MainWindow::slSaveAsFile()
+{
+    const QString name = QFileDialog::getSaveFileName(this, tr("Сохранить .qp или .qv file"),
+                                                      QString(), QString());
+    if (name.isEmpty())
+        return;
+    fileName = name;
+    slSaveFile();
+    setWindowTitle(tr("Ворсел: ") + name);
+}

@@ -20,6 +20,8 @@ struct Box {
     QString text;
     QMessageBox::StandardButtons buttons = {};
     QWidget *parent = nullptr;
+    QString informative{};     // the informative text under the text
+    QStringList buttonTexts{}; // every button's text, in the box's order
     // Boxes are told apart by what they say.
     bool operator==(const Box &o) const { return title == o.title && text == o.text; }
 };
@@ -42,10 +44,13 @@ inline std::ostream &operator<<(std::ostream &os, const Box &b)
 // or, with none left, Cancel where it has one and Escape (its No) where
 // not; QMessageBox::Escape as an answer closes it with the Escape key.
 // Any other box is answered OK.  The answer is posted, so the box's own
-// loop delivers it.  A file dialog is recorded in fileDialogs and gets the
-// next of fileAnswers (a path, chosen and accepted), or, with none left or
-// an empty one, is cancelled.  With echo set, boxes are also printed to stderr, for
-// tests that watch a process end.
+// loop delivers it.  A box made with buttons of its own (no standard
+// ones) asks when one of them has the yes role; the answers Yes and No
+// click its buttons of the yes and no roles.  A file dialog is recorded in
+// fileDialogs and gets the next of fileAnswers (a path, chosen and
+// accepted; one the dialog does not accept cancels it), or, with none left
+// or an empty one, is cancelled.  With echo set, boxes are also printed to
+// stderr, for tests that watch a process end.
 class BoxWatcher : public QObject
 {
 public:
@@ -70,13 +75,15 @@ protected:
         auto *box = qobject_cast<QMessageBox *>(object);
         if (!box)
             return false;
-        const Box seen{box->windowTitle(), box->text(), box->standardButtons(),
-                       box->parentWidget()};
+        Box seen{box->windowTitle(), box->text(), box->standardButtons(), box->parentWidget()};
+        seen.informative = box->informativeText();
+        for (QAbstractButton *b : box->buttons())
+            seen.buttonTexts.append(b->text());
         if (echo)
             std::cerr << "BOX " << seen.title.toStdString() << " / " << seen.text.toStdString()
                       << std::endl;
         QMessageBox::StandardButton answer = QMessageBox::Ok;
-        if (box->button(QMessageBox::Yes)) {
+        if (box->button(QMessageBox::Yes) || roleButton(box, QMessageBox::YesRole)) {
             questions.append(seen);
             answer = !answers.isEmpty() ? answers.takeFirst()
                      : box->button(QMessageBox::Cancel) ? QMessageBox::Cancel
@@ -91,6 +98,10 @@ protected:
                 if (!shown)
                     return;
                 QAbstractButton *button = shown->button(answer);
+                if (!button && answer == QMessageBox::Yes)
+                    button = roleButton(shown.data(), QMessageBox::YesRole);
+                if (!button && answer == QMessageBox::No)
+                    button = roleButton(shown.data(), QMessageBox::NoRole);
                 if (button)
                     button->click();
                 else
@@ -101,6 +112,15 @@ protected:
     }
 
 private:
+    // The box's own (non-standard) button of that role, or null.
+    static QAbstractButton *roleButton(QMessageBox *box, QMessageBox::ButtonRole role)
+    {
+        for (QAbstractButton *b : box->buttons())
+            if (box->standardButton(b) == QMessageBox::NoButton && box->buttonRole(b) == role)
+                return b;
+        return nullptr;
+    }
+
     void answerFileDialog(QFileDialog *dialog)
     {
         fileDialogs.append({dialog->windowTitle(), dialog->nameFilters(), dialog->acceptMode()});
@@ -121,6 +141,10 @@ private:
                 // As the user's "Open" or "Save": QFileDialog's own accept
                 // (protected there), through the dialog's public slot.
                 static_cast<QDialog *>(shown.data())->accept();
+                // A name the dialog does not take (a directory: it goes
+                // into it) would leave it open: cancelled instead.
+                if (shown && shown->isVisible())
+                    shown->reject();
             },
             Qt::QueuedConnection);
     }

@@ -1,0 +1,309 @@
+// Saving a program and the question before a changed program is dropped:
+// the two questions and their answers, the save dialog (its caption, a
+// cancelled one, a save that fails), saving as Qv source or as code by the
+// file's name, and the window title after "Сохранить как...".
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextEdit>
+
+#include "../engine/tree_builder.h"
+#include "center.h"
+#include "ide_fixture.h"
+#include "qv_tree.h"
+
+namespace {
+
+using idetest::IdeFixture;
+using qvtest::D;
+using qvtest::L;
+using qvtest::TreeBuilder;
+using qvtest::U;
+
+const QString SAVE_CAPTION = QStringLiteral("Сохранить .qp или .qv file");
+const QString TITLE = QStringLiteral("Ворсел: ");
+const QByteArray SOURCE = "    int a 5 ;\n";
+
+class SaveTest : public IdeFixture
+{
+public:
+    // A new window whose program holds "int a 5;" (changed, nothing
+    // unbound), and then "puts ...;" with an unbound position.
+    void startWithProgram(bool unbound = false)
+    {
+        startWindow();
+        ASSERT_TRUE(cur_tree);
+        TreeBuilder b(cur_tree);
+        b.op("int", {D("a"), L("5")});
+        if (unbound)
+            b.op("puts", {U()});
+        window->refresh();
+        window->setSaveActionsEnabled(true);
+        ASSERT_TRUE(cur_tree->modified);
+        ASSERT_EQ(window->unboundCount, unbound ? 1 : 0);
+    }
+
+    QString path(const QString &name) const { return work + "/" + name; }
+
+    // Empties the working directory (it stays the current directory).
+    void clearWork() const
+    {
+        QDir dir(work);
+        for (const QFileInfo &f : dir.entryInfoList(QDir::NoDotAndDotDot | QDir::AllEntries)) {
+            if (f.isDir())
+                QDir(f.filePath()).removeRecursively();
+            else
+                QFile::remove(f.filePath());
+        }
+    }
+};
+
+// The question about a changed program, each answer: "Нет" drops it
+// without a save; "Да" saves it through the dialog and drops it; "Да" and
+// then a cancelled dialog or a save that fails (a name in a directory that
+// does not exist) keep it, so that new or open does not lose it.
+TEST_F(SaveTest, ChangedProgramQuestionAndAnswers)
+{
+    const struct {
+        const char *name;
+        QMessageBox::StandardButton answer;
+        const char *file; // the dialog's answer; "" cancels it; null: no dialog
+        bool kept;
+        bool saved;
+    } rows[] = {
+        {"no", QMessageBox::No, nullptr, false, false},
+        {"escape is no", QMessageBox::Escape, nullptr, false, false},
+        {"yes, saved", QMessageBox::Yes, "kept.qv", false, true},
+        {"yes, cancelled", QMessageBox::Yes, "", true, false},
+        {"yes, source save fails", QMessageBox::Yes, "missing/p.qv", true, false},
+        {"yes, code save fails", QMessageBox::Yes, "missing/p.qp", true, false},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        startWithProgram();
+        watcher.questions.clear();
+        watcher.fileDialogs.clear();
+        watcher.answers = {r.answer};
+        if (r.file)
+            watcher.fileAnswers = {r.file[0] ? path(r.file) : QString()};
+
+        EXPECT_EQ(window->askSave(), r.kept);
+
+        ASSERT_EQ(watcher.questions.size(), 1);
+        const qvtest::Box &q = watcher.questions[0];
+        EXPECT_EQ(q.text, QString("Программа была изменена."));
+        EXPECT_EQ(q.informative, QString("Надо сохранить ее?"));
+        EXPECT_EQ(q.buttonTexts, (QStringList{"Да", "Нет"}));
+        ASSERT_EQ(watcher.fileDialogs.size(), r.file ? 1 : 0);
+        if (r.file) {
+            EXPECT_EQ(watcher.fileDialogs[0].caption, SAVE_CAPTION);
+            EXPECT_EQ(watcher.fileDialogs[0].mode, QFileDialog::AcceptSave);
+            EXPECT_TRUE(watcher.fileDialogs[0].filters.isEmpty()
+                        || watcher.fileDialogs[0].filters == QStringList{"All Files (*)"})
+                << watcher.fileDialogs[0].filters.join("|").toStdString();
+        }
+        EXPECT_EQ(readFile(path("kept.qv")), r.saved ? SOURCE : QByteArray());
+        EXPECT_EQ(cur_tree->modified != 0, !r.saved);
+        EXPECT_TRUE(watcher.fileAnswers.isEmpty());
+        // A save that fails says so in the message dock.
+        EXPECT_EQ(consoleText().isEmpty(), !(r.file && QByteArray(r.file).startsWith("missing/")))
+            << consoleText().toStdString();
+        QFile::remove(path("kept.qv"));
+    }
+}
+
+// With an unbound parameter the question is whether to go on editing:
+// "Да" keeps the program, "Нет" (or Escape) drops it; no save is offered.
+TEST_F(SaveTest, UnboundProgramQuestionAndAnswers)
+{
+    const struct {
+        QMessageBox::StandardButton answer;
+        bool kept;
+    } rows[] = {{QMessageBox::Yes, true}, {QMessageBox::No, false}, {QMessageBox::Escape, false}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.answer);
+        startWithProgram(true);
+        watcher.questions.clear();
+        watcher.answers = {r.answer};
+        EXPECT_EQ(window->askSave(), r.kept);
+        ASSERT_EQ(watcher.questions.size(), 1);
+        EXPECT_EQ(watcher.questions[0].text,
+                  QString("Программа была изменена, и есть не привязанные параметры."));
+        EXPECT_EQ(watcher.questions[0].informative, QString("Продолжить редактирование?"));
+        EXPECT_EQ(watcher.questions[0].buttonTexts, (QStringList{"Да", "Нет"}));
+        EXPECT_TRUE(watcher.fileDialogs.isEmpty());
+        // The cursor stands on the unbound position, below the first line.
+        OperationCall *puts = cur_tree->root->first->next;
+        ASSERT_TRUE(puts && puts->first && puts->first->item);
+        EXPECT_EQ(window->center->scene->cursorItem, puts->first->item);
+    }
+}
+
+// An unchanged program is dropped without a question.
+TEST_F(SaveTest, UnchangedProgramIsNotAskedFor)
+{
+    startWindow();
+    EXPECT_FALSE(window->askSave());
+    const QString source = writeWorkFile("p.qv", SOURCE);
+    QString name = source;
+    ASSERT_TRUE(window->loadProgram(name));
+    EXPECT_FALSE(window->askSave());
+    EXPECT_TRUE(watcher.questions.isEmpty());
+}
+
+// The commands new and open stop when the user keeps the program, and go
+// on when it is dropped or saved.
+TEST_F(SaveTest, NewAndOpenStopWhenTheProgramIsKept)
+{
+    const QString other = writeWorkFile("other.qv", "    int b ;\n");
+    const struct {
+        const char *name;
+        bool unbound;
+        QMessageBox::StandardButton answer;
+        const char *file;
+        bool kept;
+    } rows[] = {
+        {"unbound, go on editing", true, QMessageBox::Yes, nullptr, true},
+        {"unbound, drop", true, QMessageBox::No, nullptr, false},
+        {"save cancelled", false, QMessageBox::Yes, "", true},
+        {"saved", false, QMessageBox::Yes, "saved.qv", false},
+        {"drop", false, QMessageBox::No, nullptr, false},
+    };
+    for (const char *command : {"action_create", "action_open"}) {
+        for (const auto &r : rows) {
+            SCOPED_TRACE(std::string(command) + ": " + r.name);
+            startWithProgram(r.unbound);
+            watcher.questions.clear();
+            watcher.fileDialogs.clear();
+            watcher.answers = {r.answer};
+            watcher.fileAnswers.clear();
+            if (r.file)
+                watcher.fileAnswers << (r.file[0] ? path(r.file) : QString());
+            if (!r.kept && QByteArray(command) == "action_open")
+                watcher.fileAnswers << other;
+            QvTree *before = cur_tree;
+            action(command)->trigger();
+            EXPECT_EQ(watcher.questions.size(), 1);
+            EXPECT_TRUE(watcher.fileAnswers.isEmpty());
+            if (r.kept) {
+                EXPECT_EQ(cur_tree, before);
+                EXPECT_TRUE(cur_tree->modified);
+                EXPECT_NE(cur_tree->root->first, &cur_tree->root->end);
+            } else if (QByteArray(command) == "action_open") {
+                EXPECT_EQ(window->fileName, other);
+            } else {
+                EXPECT_EQ(cur_tree->root->first, &cur_tree->root->end);
+                EXPECT_EQ(window->windowTitle(), TITLE);
+            }
+            QFile::remove(path("saved.qv"));
+        }
+    }
+}
+
+// Save-as by the name's end: ".qv" (case-sensitive) is Qv source; any
+// other name is compiled code, ".qp" kept or appended, and the appended
+// name becomes the file name; the title shows the name as answered.
+TEST_F(SaveTest, SaveAsBySourceOrCodeName)
+{
+    const struct {
+        const char *answer;
+        const char *written; // the file that appears
+        bool source;
+    } rows[] = {
+        {"p.qv", "p.qv", true},
+        {"p.qp", "p.qp", false},
+        {"plain", "plain.qp", false},
+        {"X.QV", "X.QV.qp", false},
+        {"p.qv.bak", "p.qv.bak.qp", false},
+    };
+    for (const char *command : {"action_saveAs", "action_save_as_2"}) {
+        for (const auto &r : rows) {
+            SCOPED_TRACE(std::string(command) + " " + r.answer);
+            clearWork();
+            startWithProgram();
+            watcher.fileDialogs.clear();
+            watcher.fileAnswers = {path(r.answer)};
+            action(command)->trigger();
+            ASSERT_EQ(watcher.fileDialogs.size(), 1);
+            EXPECT_EQ(watcher.fileDialogs[0].caption, SAVE_CAPTION);
+            EXPECT_EQ(window->fileName, path(r.written));
+            EXPECT_EQ(window->windowTitle(), TITLE + path(r.answer));
+            EXPECT_FALSE(cur_tree->modified);
+            const QByteArray bytes = readFile(path(r.written));
+            if (r.source) {
+                EXPECT_EQ(bytes, SOURCE);
+            } else {
+                // Code, not text: the file opens again as the same program.
+                EXPECT_FALSE(bytes.isEmpty());
+                EXPECT_NE(bytes, SOURCE);
+                if (QByteArray(r.written) != r.answer) {
+                    EXPECT_FALSE(QFileInfo::exists(path(r.answer)));
+                }
+                // (The engine opens a name by its first extension.)
+                if (QByteArray(r.written).count('.') > 1)
+                    continue;
+                QString name = path(r.written);
+                ASSERT_TRUE(window->loadProgram(name)) << consoleText().toStdString();
+                cur_tree->save_source(QFile::encodeName(path("back.qv")).constData());
+                EXPECT_EQ(readFile(path("back.qv")), SOURCE);
+            }
+        }
+    }
+}
+
+// A cancelled save dialog changes nothing: no file, name or title.
+TEST_F(SaveTest, CancelledSaveAsChangesNothing)
+{
+    startWithProgram();
+    window->fileName = path("old.qv");
+    window->setWindowTitle("unchanged");
+    action("action_saveAs")->trigger();
+    ASSERT_EQ(watcher.fileDialogs.size(), 1);
+    EXPECT_EQ(window->fileName, path("old.qv"));
+    EXPECT_EQ(window->windowTitle(), QString("unchanged"));
+    EXPECT_FALSE(QFileInfo::exists(path("old.qv")));
+    EXPECT_TRUE(cur_tree->modified);
+}
+
+// "Сохранить" with a name saves under it without a dialog; without one it
+// is "Сохранить как...".  A save that fails says so in the message dock
+// and leaves the program changed.
+TEST_F(SaveTest, SaveByTheCurrentName)
+{
+    for (const char *command : {"action_save", "action_save_2"}) {
+        SCOPED_TRACE(command);
+        startWithProgram();
+        watcher.fileDialogs.clear();
+        window->fileName = path("named.qv");
+        action(command)->trigger();
+        EXPECT_TRUE(watcher.fileDialogs.isEmpty());
+        EXPECT_EQ(readFile(path("named.qv")), SOURCE);
+        // Saved as source, the program is no longer changed: new and open
+        // do not ask.
+        EXPECT_FALSE(cur_tree->modified);
+        EXPECT_FALSE(window->askSave());
+        EXPECT_TRUE(watcher.questions.isEmpty());
+
+        startWithProgram();
+        watcher.fileAnswers = {path("first.qv")};
+        action(command)->trigger();
+        EXPECT_EQ(watcher.fileDialogs.size(), 1);
+        EXPECT_EQ(window->fileName, path("first.qv"));
+        EXPECT_EQ(window->windowTitle(), TITLE + path("first.qv"));
+        EXPECT_EQ(readFile(path("first.qv")), SOURCE);
+
+        for (const char *dir : {"d.qv", "d.qp"}) {
+            SCOPED_TRACE(dir);
+            startWithProgram();
+            ASSERT_TRUE(QDir().mkpath(path(dir)));
+            window->fileName = path(dir);
+            action(command)->trigger();
+            EXPECT_TRUE(cur_tree->modified);
+            EXPECT_FALSE(consoleText().isEmpty());
+            EXPECT_TRUE(QFileInfo(path(dir)).isDir());
+        }
+        clearWork();
+    }
+}
+
+} // namespace

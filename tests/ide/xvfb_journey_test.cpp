@@ -1,0 +1,230 @@
+// The keyboard journey in real X windows under Xvfb: the IDE inside a copy
+// of schemehost (brought up by the run probe's request for a fixture), a
+// new program made with Ctrl+N, the program typed with xdotool as a user
+// types it, Ctrl+S and the name typed into the real save dialog.  The file
+// written must be exact; the screenshot of the typed program is kept in the
+// build tree's artifacts/ and checked for the view's colours; closing the
+// host ends it with 0.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QRect>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+#include "child_process.h"
+#include "qv_command.h"
+#include "qv_tempdir.h"
+#include "xvfb_server.h"
+
+namespace {
+
+const QRgb kTextBackground = qRgb(232, 232, 238); // emptyBackgroundColor
+const QRgb kCursor = qRgb(255, 255, 28);          // cursorColor
+
+const char kSource[] = "    int a ;\n"
+                       "    a = 0 ;\n"
+                       "    if ( a < 1 ) \n"
+                       "    {\n"
+                       "        fileputs \"out.txt\" \"x\\ty\" ;\n"
+                       "    } ;\n";
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+int count(const QImage &image, QRgb colour, const QRect &region)
+{
+    const QRect r = region.intersected(image.rect());
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if ((image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF))
+                ++n;
+    return n;
+}
+
+// The smallest rectangle holding every pixel of one colour in a region.
+QRect box(const QImage &image, QRgb colour, const QRect &region)
+{
+    const QRect r = region.intersected(image.rect());
+    QRect found;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if ((image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF))
+                found |= QRect(x, y, 1, 1);
+    return found;
+}
+
+class XvfbJourney : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        root = QString::fromStdString(qvtest::make_temp_dir("qvxvfbjourney"));
+        ASSERT_FALSE(root.isEmpty());
+        app = root + "/app";
+        work = root + "/work";
+        ASSERT_TRUE(hostgui::copySchemehost(app));
+        ASSERT_TRUE(QDir().mkpath(work));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(QV_QVSTUDIO_PATH), app + "/qvstudio.so"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(QV_RUNPROBE_PATH), app + "/plugins/runprobe.so"));
+        first = work + "/squares.qv";
+        ASSERT_TRUE(QFile::copy(QStringLiteral(QV_IDE_FIXTURES "/plugin/squares.qv"), first));
+
+        QFile fonts(root + "/fonts.conf");
+        ASSERT_TRUE(fonts.open(QIODevice::WriteOnly));
+        fonts.write("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
+                    "<fontconfig>\n  <dir>/usr/share/fonts/truetype/dejavu</dir>\n  <cachedir>" +
+                    root.toUtf8() + "/fontcache</cachedir>\n</fontconfig>\n");
+        fonts.close();
+
+        ASSERT_TRUE(server.start(root, "1600x1200x24")) << "Xvfb did not start";
+    }
+
+    void TearDown() override
+    {
+        if (host.state() != QProcess::NotRunning) {
+            host.kill();
+            host.waitForFinished(5000);
+        }
+        server.stop();
+        qvtest::remove_tree(root.toStdString());
+    }
+
+    std::string x(const QString &command, bool mustSucceed = true)
+    {
+        return server.x(command, mustSucceed);
+    }
+
+    QString firstWindow(const QString &search)
+    {
+        return QString::fromStdString(x(search, false)).split('\n', Qt::SkipEmptyParts).value(0);
+    }
+
+    QString windowName(const QString &id)
+    {
+        return QString::fromStdString(x("xdotool getwindowname " + id, false)).trimmed();
+    }
+
+    // Keys as xdotool names them, or a text typed character by character,
+    // to the window that has the input focus; short pauses let the IDE
+    // follow as it would follow a user.
+    void key(const QString &keys) { x("xdotool key --delay 80 " + keys); }
+    void type(const QString &text) { x("xdotool type --delay 80 " + qvtest::shellQuote(text)); }
+
+    QString root, app, work, first;
+    qvtest::XvfbServer server;
+    QProcess host;
+};
+
+} // namespace
+
+TEST_F(XvfbJourney, ProgramTypedWithTheKeyboardIsSavedExactly)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", server.display);
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("FONTCONFIG_FILE", root + "/fonts.conf");
+    env.insert("QV_TEST_RUNPROBE_PROGRAMS", first);
+    env.insert("QV_TEST_RUNPROBE_MODE", "send");
+    env.insert("QV_TEST_VIRTUALDEVICE_LOG", root + "/probe.log");
+    hostgui::addChildSanitizerOptions(env);
+    host.setProcessEnvironment(env);
+    host.setWorkingDirectory(work);
+    host.setProcessChannelMode(QProcess::MergedChannels);
+    host.start(app + "/schemehost", {});
+    ASSERT_TRUE(host.waitForStarted(10000));
+
+    const QString scheme =
+        firstWindow("timeout 30 xdotool search --sync --onlyvisible --name '^Scheme$'");
+    ASSERT_FALSE(scheme.isEmpty()) << "no host window";
+    const QString ide = firstWindow("timeout 30 xdotool search --sync --name " +
+                                    qvtest::shellQuote(QRegularExpression::escape(first) + "$"));
+    ASSERT_FALSE(ide.isEmpty()) << "no IDE window\n" << host.readAll().toStdString();
+    x("xdotool windowmap --sync " + ide, false);
+    x("xdotool windowraise " + ide, false);
+    x("xdotool windowfocus --sync " + ide, false);
+    const QRect frame = server.geometry(ide);
+    ASSERT_GT(frame.width(), 200);
+
+    // A new program (the opened one is unchanged: no question).
+    key("ctrl+n");
+    // (The name as xdotool prints it, its trailing blank trimmed.)
+    ASSERT_TRUE(qvtest::waitUntil([&] { return windowName(ide) == "Ворсел:"; }, 10000))
+        << windowName(ide).toStdString();
+
+    type("int");
+    key("space");
+    type("a");
+    key("space Return");
+    type("=");
+    key("space");
+    type("a");
+    key("space Right");
+    type("0");
+    key("space");
+    type("if");
+    key("space");
+    type("(<");
+    key("space");
+    type("a");
+    key("space Right");
+    type("1");
+    key("space");
+    type("{");
+    key("space");
+    type("fileputs");
+    key("space");
+    type("\"out.txt\"\"x\\ty\"");
+
+    // What the user sees: the program's six lines on the text background
+    // (an empty program's frame is one line high), the cursor on it.
+    const QString artifacts = QStringLiteral(QV_ARTIFACTS_DIR);
+    ASSERT_TRUE(QDir().mkpath(artifacts));
+    const QString shot = artifacts + "/xvfb_journey_window.png";
+    QImage image;
+    qvtest::waitUntil(
+        [&] {
+            image = server.shot(shot);
+            return count(image, kTextBackground, frame) >= 2000 &&
+                   box(image, kTextBackground, frame).height() >= 80 &&
+                   count(image, kCursor, frame) >= 20;
+        },
+        10000);
+    std::cerr << "screenshot kept: " << shot.toStdString() << std::endl;
+    EXPECT_GE(count(image, kTextBackground, frame), 2000) << "text background (232,232,238)";
+    EXPECT_GE(box(image, kTextBackground, frame).height(), 80) << "six lines of program";
+    EXPECT_GE(count(image, kCursor, frame), 20) << "cursor (255,255,28)";
+
+    // Ctrl+S asks for the name in the save dialog; the name is typed there.
+    key("ctrl+s");
+    const QString dialog = firstWindow("timeout 20 xdotool search --sync --onlyvisible --name "
+                                       "'qv file$'");
+    ASSERT_FALSE(dialog.isEmpty()) << "no save dialog";
+    EXPECT_EQ(windowName(dialog), QString("Сохранить .qp или .qv file"));
+    x("xdotool windowfocus --sync " + dialog, false);
+    const QString file = work + "/journey.qv";
+    type(file);
+    key("Return");
+    ASSERT_TRUE(qvtest::waitUntil([&] { return readAll(file) == kSource; }, 15000))
+        << readAll(file).toStdString();
+    EXPECT_TRUE(qvtest::waitUntil([&] { return windowName(ide) == "Ворсел: " + file; }, 10000))
+        << windowName(ide).toStdString();
+
+    // Closed as a window manager closes it: the saved program asks nothing
+    // and the host ends with 0.
+    x(QStringLiteral(QV_WM_CLOSE_PATH " ") + scheme);
+    ASSERT_TRUE(host.waitForFinished(30000)) << "the host did not end";
+    const QByteArray output = host.readAll();
+    EXPECT_EQ(host.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(host.exitCode(), 0) << output.toStdString();
+    EXPECT_EQ(readAll(file), QByteArray(kSource));
+}
