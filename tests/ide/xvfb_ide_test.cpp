@@ -26,7 +26,7 @@
 #include "child_process.h"
 #include "qv_command.h"
 #include "qv_tempdir.h"
-#include "xvfb_server.h"
+#include "xvfb_ide_fixture.h"
 
 namespace {
 
@@ -34,87 +34,8 @@ const QRgb kTextBackground = qRgb(232, 232, 238); // emptyBackgroundColor
 const QRgb kCursor = qRgb(255, 255, 28);          // cursorColor
 const QRgb kPlaceholder = qRgb(212, 212, 212);    // fantomColor
 
-QByteArray readAll(const QString &path)
+class XvfbIde : public idetest::XvfbIdeFixture
 {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// Pixels of exactly one colour inside a region.
-int count(const QImage &image, QRgb colour, const QRect &region)
-{
-    const QRect r = region.intersected(image.rect());
-    int n = 0;
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            if ((image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF))
-                ++n;
-    return n;
-}
-
-// The smallest rectangle holding every pixel of one colour in a region.
-QRect box(const QImage &image, QRgb colour, const QRect &region)
-{
-    const QRect r = region.intersected(image.rect());
-    QRect found;
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            if ((image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF))
-                found |= QRect(x, y, 1, 1);
-    return found;
-}
-
-class XvfbIde : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        root = QString::fromStdString(qvtest::make_temp_dir("qvxvfbide"));
-        ASSERT_FALSE(root.isEmpty());
-        app = root + "/app";
-        work = root + "/work";
-        ASSERT_TRUE(hostgui::copySchemehost(app));
-        ASSERT_TRUE(QDir().mkpath(work));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(QV_QVSTUDIO_PATH), app + "/qvstudio.so"));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(QV_RUNPROBE_PATH), app + "/plugins/runprobe.so"));
-        program = work + "/squares.qv";
-        ASSERT_TRUE(QFile::copy(QStringLiteral(QV_IDE_FIXTURES "/plugin/squares.qv"), program));
-
-        // One font family for every text, whatever else is installed.
-        QFile fonts(root + "/fonts.conf");
-        ASSERT_TRUE(fonts.open(QIODevice::WriteOnly));
-        fonts.write("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
-                    "<fontconfig>\n  <dir>/usr/share/fonts/truetype/dejavu</dir>\n  <cachedir>" +
-                    root.toUtf8() + "/fontcache</cachedir>\n</fontconfig>\n");
-        fonts.close();
-
-        ASSERT_TRUE(server.start(root, "1600x1200x24")) << "Xvfb did not start";
-        display = server.display;
-    }
-
-    void TearDown() override
-    {
-        if (host.state() != QProcess::NotRunning) {
-            host.kill();
-            host.waitForFinished(5000);
-        }
-        server.stop();
-        qvtest::remove_tree(root.toStdString());
-    }
-
-    std::string x(const QString &command, bool mustSucceed = true)
-    {
-        return server.x(command, mustSucceed);
-    }
-
-    QString firstWindow(const QString &search)
-    {
-        return QString::fromStdString(x(search)).split('\n', Qt::SkipEmptyParts).value(0);
-    }
-
-    QString root, app, work, program, display;
-    qvtest::XvfbServer server;
-    QProcess host;
 };
 
 } // namespace
@@ -122,7 +43,7 @@ protected:
 TEST_F(XvfbIde, ProgramRequestedByASegmentIsShownAndClosingEndsTheHost)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", display);
+    env.insert("DISPLAY", server.display);
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("FONTCONFIG_FILE", root + "/fonts.conf");
     env.insert("QV_TEST_RUNPROBE_PROGRAMS", program);
@@ -146,8 +67,8 @@ TEST_F(XvfbIde, ProgramRequestedByASegmentIsShownAndClosingEndsTheHost)
     ASSERT_FALSE(ide.isEmpty()) << "no IDE window titled after the program\n"
                                 << host.readAll().toStdString();
     EXPECT_EQ(QString::fromStdString(x("xdotool getwindowname " + ide)).trimmed(), title);
-    EXPECT_TRUE(readAll(root + "/probe.log").contains(("request \"" + program + "\"").toUtf8()))
-        << readAll(root + "/probe.log").toStdString();
+    EXPECT_TRUE(idetest::readAll(root + "/probe.log").contains(("request \"" + program + "\"").toUtf8()))
+        << idetest::readAll(root + "/probe.log").toStdString();
 
     // Started minimised: without a window manager it is mapped as it is;
     // brought up and raised as a user would from the task bar.
@@ -165,17 +86,17 @@ TEST_F(XvfbIde, ProgramRequestedByASegmentIsShownAndClosingEndsTheHost)
     const QString file = artifacts + "/xvfb_ide_window.png";
     QImage image;
     auto shows = [&](const QImage &img) {
-        const QRect view = box(img, kTextBackground, frame);
-        return count(img, kTextBackground, frame) >= 2000 && count(img, kCursor, view) >= 40 &&
-               count(img, kPlaceholder, view) >= 20;
+        const QRect view = idetest::box(img, kTextBackground, frame);
+        return idetest::count(img, kTextBackground, frame) >= 2000 && idetest::count(img, kCursor, view) >= 40 &&
+               idetest::count(img, kPlaceholder, view) >= 20;
     };
     qvtest::waitUntil([&] { return shows(image = server.shot(file)); }, 20000);
     std::cerr << "screenshot kept: " << file.toStdString() << std::endl;
-    const QRect view = box(image, kTextBackground, frame);
-    EXPECT_GE(count(image, kTextBackground, frame), 2000) << "text background (232,232,238)";
-    EXPECT_GE(count(image, kCursor, view), 40) << "cursor (255,255,28)";
-    EXPECT_GE(count(image, kPlaceholder, view), 20) << "placeholders (212,212,212)";
-    const QRect cursor = box(image, kCursor, view);
+    const QRect view = idetest::box(image, kTextBackground, frame);
+    EXPECT_GE(idetest::count(image, kTextBackground, frame), 2000) << "text background (232,232,238)";
+    EXPECT_GE(idetest::count(image, kCursor, view), 40) << "cursor (255,255,28)";
+    EXPECT_GE(idetest::count(image, kPlaceholder, view), 20) << "placeholders (212,212,212)";
+    const QRect cursor = idetest::box(image, kCursor, view);
     EXPECT_LT(cursor.top() - view.top(), 30) << "the cursor should be on the first line";
     EXPECT_LT(cursor.left() - view.left(), 60) << "the cursor should be on the first operation";
 

@@ -20,7 +20,7 @@
 #include "child_process.h"
 #include "qv_command.h"
 #include "qv_tempdir.h"
-#include "xvfb_server.h"
+#include "xvfb_ide_fixture.h"
 
 namespace {
 
@@ -34,81 +34,9 @@ const char kSource[] = "    int a ;\n"
                        "        fileputs \"out.txt\" \"x\\ty\" ;\n"
                        "    } ;\n";
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-int count(const QImage &image, QRgb colour, const QRect &region)
-{
-    const QRect r = region.intersected(image.rect());
-    int n = 0;
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            if ((image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF))
-                ++n;
-    return n;
-}
-
-// The smallest rectangle holding every pixel of one colour in a region.
-QRect box(const QImage &image, QRgb colour, const QRect &region)
-{
-    const QRect r = region.intersected(image.rect());
-    QRect found;
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            if ((image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF))
-                found |= QRect(x, y, 1, 1);
-    return found;
-}
-
-class XvfbJourney : public ::testing::Test
+class XvfbJourney : public idetest::XvfbIdeFixture
 {
 protected:
-    void SetUp() override
-    {
-        root = QString::fromStdString(qvtest::make_temp_dir("qvxvfbjourney"));
-        ASSERT_FALSE(root.isEmpty());
-        app = root + "/app";
-        work = root + "/work";
-        ASSERT_TRUE(hostgui::copySchemehost(app));
-        ASSERT_TRUE(QDir().mkpath(work));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(QV_QVSTUDIO_PATH), app + "/qvstudio.so"));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(QV_RUNPROBE_PATH), app + "/plugins/runprobe.so"));
-        first = work + "/squares.qv";
-        ASSERT_TRUE(QFile::copy(QStringLiteral(QV_IDE_FIXTURES "/plugin/squares.qv"), first));
-
-        QFile fonts(root + "/fonts.conf");
-        ASSERT_TRUE(fonts.open(QIODevice::WriteOnly));
-        fonts.write("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
-                    "<fontconfig>\n  <dir>/usr/share/fonts/truetype/dejavu</dir>\n  <cachedir>" +
-                    root.toUtf8() + "/fontcache</cachedir>\n</fontconfig>\n");
-        fonts.close();
-
-        ASSERT_TRUE(server.start(root, "1600x1200x24")) << "Xvfb did not start";
-    }
-
-    void TearDown() override
-    {
-        if (host.state() != QProcess::NotRunning) {
-            host.kill();
-            host.waitForFinished(5000);
-        }
-        server.stop();
-        qvtest::remove_tree(root.toStdString());
-    }
-
-    std::string x(const QString &command, bool mustSucceed = true)
-    {
-        return server.x(command, mustSucceed);
-    }
-
-    QString firstWindow(const QString &search)
-    {
-        return QString::fromStdString(x(search, false)).split('\n', Qt::SkipEmptyParts).value(0);
-    }
-
     QString windowName(const QString &id)
     {
         return QString::fromStdString(x("xdotool getwindowname " + id, false)).trimmed();
@@ -119,10 +47,6 @@ protected:
     // follow as it would follow a user.
     void key(const QString &keys) { x("xdotool key --delay 80 " + keys); }
     void type(const QString &text) { x("xdotool type --delay 80 " + qvtest::shellQuote(text)); }
-
-    QString root, app, work, first;
-    qvtest::XvfbServer server;
-    QProcess host;
 };
 
 } // namespace
@@ -133,7 +57,7 @@ TEST_F(XvfbJourney, ProgramTypedWithTheKeyboardIsSavedExactly)
     env.insert("DISPLAY", server.display);
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("FONTCONFIG_FILE", root + "/fonts.conf");
-    env.insert("QV_TEST_RUNPROBE_PROGRAMS", first);
+    env.insert("QV_TEST_RUNPROBE_PROGRAMS", program);
     env.insert("QV_TEST_RUNPROBE_MODE", "send");
     env.insert("QV_TEST_VIRTUALDEVICE_LOG", root + "/probe.log");
     hostgui::addChildSanitizerOptions(env);
@@ -147,7 +71,7 @@ TEST_F(XvfbJourney, ProgramTypedWithTheKeyboardIsSavedExactly)
         firstWindow("timeout 30 xdotool search --sync --onlyvisible --name '^Scheme$'");
     ASSERT_FALSE(scheme.isEmpty()) << "no host window";
     const QString ide = firstWindow("timeout 30 xdotool search --sync --name " +
-                                    qvtest::shellQuote(QRegularExpression::escape(first) + "$"));
+                                    qvtest::shellQuote(QRegularExpression::escape(program) + "$"));
     ASSERT_FALSE(ide.isEmpty()) << "no IDE window\n" << host.readAll().toStdString();
     x("xdotool windowmap --sync " + ide, false);
     x("xdotool windowraise " + ide, false);
@@ -194,15 +118,15 @@ TEST_F(XvfbJourney, ProgramTypedWithTheKeyboardIsSavedExactly)
     qvtest::waitUntil(
         [&] {
             image = server.shot(shot);
-            return count(image, kTextBackground, frame) >= 2000 &&
-                   box(image, kTextBackground, frame).height() >= 80 &&
-                   count(image, kCursor, frame) >= 20;
+            return idetest::count(image, kTextBackground, frame) >= 2000 &&
+                   idetest::box(image, kTextBackground, frame).height() >= 80 &&
+                   idetest::count(image, kCursor, frame) >= 20;
         },
         10000);
     std::cerr << "screenshot kept: " << shot.toStdString() << std::endl;
-    EXPECT_GE(count(image, kTextBackground, frame), 2000) << "text background (232,232,238)";
-    EXPECT_GE(box(image, kTextBackground, frame).height(), 80) << "six lines of program";
-    EXPECT_GE(count(image, kCursor, frame), 20) << "cursor (255,255,28)";
+    EXPECT_GE(idetest::count(image, kTextBackground, frame), 2000) << "text background (232,232,238)";
+    EXPECT_GE(idetest::box(image, kTextBackground, frame).height(), 80) << "six lines of program";
+    EXPECT_GE(idetest::count(image, kCursor, frame), 20) << "cursor (255,255,28)";
 
     // Ctrl+S asks for the name in the save dialog; the name is typed there.
     key("ctrl+s");
@@ -214,8 +138,8 @@ TEST_F(XvfbJourney, ProgramTypedWithTheKeyboardIsSavedExactly)
     const QString file = work + "/journey.qv";
     type(file);
     key("Return");
-    ASSERT_TRUE(qvtest::waitUntil([&] { return readAll(file) == kSource; }, 15000))
-        << readAll(file).toStdString();
+    ASSERT_TRUE(qvtest::waitUntil([&] { return idetest::readAll(file) == kSource; }, 15000))
+        << idetest::readAll(file).toStdString();
     EXPECT_TRUE(qvtest::waitUntil([&] { return windowName(ide) == "Ворсел: " + file; }, 10000))
         << windowName(ide).toStdString();
 
@@ -226,5 +150,5 @@ TEST_F(XvfbJourney, ProgramTypedWithTheKeyboardIsSavedExactly)
     const QByteArray output = host.readAll();
     EXPECT_EQ(host.exitStatus(), QProcess::NormalExit) << output.toStdString();
     EXPECT_EQ(host.exitCode(), 0) << output.toStdString();
-    EXPECT_EQ(readAll(file), QByteArray(kSource));
+    EXPECT_EQ(idetest::readAll(file), QByteArray(kSource));
 }
