@@ -92,13 +92,35 @@ protected:
         return server.x(command, mustSucceed);
     }
 
+    // Starts the host on the display, the run probe sending the fixture's
+    // path to the IDE, and waits for the host's window (hostWindow).
+    void startHost()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", server.display);
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("FONTCONFIG_FILE", root + "/fonts.conf");
+        env.insert("QV_TEST_RUNPROBE_PROGRAMS", program);
+        env.insert("QV_TEST_RUNPROBE_MODE", "send");
+        env.insert("QV_TEST_VIRTUALDEVICE_LOG", root + "/probe.log");
+        hostgui::addChildSanitizerOptions(env);
+        host.setProcessEnvironment(env);
+        host.setWorkingDirectory(work);
+        host.setProcessChannelMode(QProcess::MergedChannels);
+        host.start(app + "/schemehost", {});
+        ASSERT_TRUE(host.waitForStarted(10000));
+        hostWindow =
+            firstWindow("timeout 30 xdotool search --sync --onlyvisible --name '^Scheme$'");
+        ASSERT_FALSE(hostWindow.isEmpty()) << "no host window";
+    }
+
     // The first window a search finds, or "".
     QString firstWindow(const QString &search)
     {
         return QString::fromStdString(x(search, false)).split('\n', Qt::SkipEmptyParts).value(0);
     }
 
-    QString root, app, work, program;
+    QString root, app, work, program, hostWindow;
     qvtest::XvfbServer server;
     QProcess host;
 };

@@ -42,23 +42,7 @@ class XvfbIde : public idetest::XvfbIdeFixture
 
 TEST_F(XvfbIde, ProgramRequestedByASegmentIsShownAndClosingEndsTheHost)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", server.display);
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("FONTCONFIG_FILE", root + "/fonts.conf");
-    env.insert("QV_TEST_RUNPROBE_PROGRAMS", program);
-    env.insert("QV_TEST_RUNPROBE_MODE", "send");
-    env.insert("QV_TEST_VIRTUALDEVICE_LOG", root + "/probe.log");
-    hostgui::addChildSanitizerOptions(env);
-    host.setProcessEnvironment(env);
-    host.setWorkingDirectory(work);
-    host.setProcessChannelMode(QProcess::MergedChannels);
-    host.start(app + "/schemehost", {});
-    ASSERT_TRUE(host.waitForStarted(10000));
-
-    const QString scheme =
-        firstWindow("timeout 30 xdotool search --sync --onlyvisible --name '^Scheme$'");
-    ASSERT_FALSE(scheme.isEmpty()) << "no host window";
+    ASSERT_NO_FATAL_FAILURE(startHost());
 
     // The IDE's window, titled after the program the probe sent.
     const QString title = QStringLiteral("Ворсел: ") + program;
@@ -102,7 +86,7 @@ TEST_F(XvfbIde, ProgramRequestedByASegmentIsShownAndClosingEndsTheHost)
 
     // Closed as a window manager closes it: the host stops the IDE, which
     // writes its layout and answers; the host ends with 0.
-    x(QStringLiteral(QV_WM_CLOSE_PATH " ") + scheme);
+    x(QStringLiteral(QV_WM_CLOSE_PATH " ") + hostWindow);
     ASSERT_TRUE(host.waitForFinished(30000)) << "the host did not end";
     const QByteArray output = host.readAll();
     EXPECT_EQ(host.exitStatus(), QProcess::NormalExit) << output.toStdString();

@@ -53,23 +53,7 @@ protected:
 
 TEST_F(XvfbJourney, ProgramTypedWithTheKeyboardIsSavedExactly)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", server.display);
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("FONTCONFIG_FILE", root + "/fonts.conf");
-    env.insert("QV_TEST_RUNPROBE_PROGRAMS", program);
-    env.insert("QV_TEST_RUNPROBE_MODE", "send");
-    env.insert("QV_TEST_VIRTUALDEVICE_LOG", root + "/probe.log");
-    hostgui::addChildSanitizerOptions(env);
-    host.setProcessEnvironment(env);
-    host.setWorkingDirectory(work);
-    host.setProcessChannelMode(QProcess::MergedChannels);
-    host.start(app + "/schemehost", {});
-    ASSERT_TRUE(host.waitForStarted(10000));
-
-    const QString scheme =
-        firstWindow("timeout 30 xdotool search --sync --onlyvisible --name '^Scheme$'");
-    ASSERT_FALSE(scheme.isEmpty()) << "no host window";
+    ASSERT_NO_FATAL_FAILURE(startHost());
     const QString ide = firstWindow("timeout 30 xdotool search --sync --name " +
                                     qvtest::shellQuote(QRegularExpression::escape(program) + "$"));
     ASSERT_FALSE(ide.isEmpty()) << "no IDE window\n" << host.readAll().toStdString();
@@ -145,7 +129,7 @@ TEST_F(XvfbJourney, ProgramTypedWithTheKeyboardIsSavedExactly)
 
     // Closed as a window manager closes it: the saved program asks nothing
     // and the host ends with 0.
-    x(QStringLiteral(QV_WM_CLOSE_PATH " ") + scheme);
+    x(QStringLiteral(QV_WM_CLOSE_PATH " ") + hostWindow);
     ASSERT_TRUE(host.waitForFinished(30000)) << "the host did not end";
     const QByteArray output = host.readAll();
     EXPECT_EQ(host.exitStatus(), QProcess::NormalExit) << output.toStdString();
