@@ -6,9 +6,7 @@
  * which every message of the IDE and of the engine that is not relayed to
  * the host ends up.  Dock3 lists the operation at the cursor.  Dock2 is
  * the choice list with the typed input (see its own section).  Dock1 and
- * Dock4 are only their frames for now (title, object name, the signal the
- * window connects); their tables come with the watch view and the call
- * parameters.
+ * Dock4, the value tables, are in docks_values.cpp.
  *
  * Every dock has an object name, which the layout file needs to put it
  * back where the user left it.
@@ -33,31 +31,6 @@
 #include "gitem.h"
 #include "mainwindow.h"
 #include "qv_errors.h"
-
-/* ---- frames completed later --------------------------------------------------------- */
-
-Dock1::Dock1(QWidget *parent) : QDockWidget(parent)
-{
-    setObjectName(QStringLiteral("Dock1"));
-    setWindowTitle(tr("Просмотр переменных"));
-}
-
-/* Placeholder until the watch view: there are no variables to clear. */
-void Dock1::resetVariables()
-{
-}
-
-
-Dock4::Dock4(QWidget *parent) : QDockWidget(parent)
-{
-    setObjectName(QStringLiteral("Dock4"));
-    setWindowTitle(tr("Параметры при вызове"));
-}
-
-/* Placeholder until the call-parameter table: there are no rows. */
-void Dock4::clearRows()
-{
-}
 
 /* ---- Dock3: the operation at the cursor ----------------------------------------------- */
 

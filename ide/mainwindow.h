@@ -17,9 +17,12 @@
  *                          context menu of the program view
  *   mainwindow_input.cpp   the choice list's side: filling it, applying
  *                          accepted input
- *   mainwindow_later.cpp   commands the next stages of the IDE build
- *                          (debugger, recent programs, settings dialog);
- *                          until then they do nothing
+ *   mainwindow_keys.cpp    the view's keys and context menu
+ *   mainwindow_recent.cpp  the recent-programs submenu and the settings
+ *                          dialog's command
+ *   mainwindow_debug.cpp   the debugger: run, trace, steps, stop,
+ *                          breakpoints, folding, watches and value edits
+ *   mainwindow_info.cpp    the operation information (Dock3, Dock4)
  */
 #ifndef QV_IDE_MAINWINDOW_H
 #define QV_IDE_MAINWINDOW_H
@@ -124,6 +127,17 @@ public:
     bool applyInput(const QString &text, bool jump, int &mode);
     /* The operation information of Dock3 and the rows of Dock4. */
     void showOperationInfo(OperationCall *call, CallParameter *position);
+
+    /* The debugger (mainwindow_debug.cpp). */
+    void startProgram();
+    bool resume(bool step);
+    void gotoStopPosition();
+    bool isInFoldedBlock(OperationCall *call);
+    bool unfoldBlocksAboveNode(OperationCall *call);
+    bool unfoldBlocksAboveCell(CallParameter *position);
+    /* The GUI reads and edits the program's values only while no run is
+     * in progress or the run is paused: a free-running worker writes them. */
+    bool valuesReadable() const { return !running || pausedCall; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
