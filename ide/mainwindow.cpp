@@ -26,6 +26,7 @@
 
 #include "appdir.h"
 #include "center.h"
+#include "debugthread.h"
 #include "docks.h"
 #include "env.h"
 #include "ext_loader.h"
@@ -159,8 +160,17 @@ MainWindow::MainWindow(QApplication *app, main_plugin *plugin)
 
     slCreateFile();
 
-    /* The debugger thread comes with the debugger; until then debugThread
-     * stays null and nothing can run. */
+    /* The debugger's worker and its connections: the worker's pause and
+     * output wait until the window has handled them; the end of a run is
+     * queued (finished() comes from the worker); a new stop target goes to
+     * the thread object directly (both live on this thread). */
+    debugThread = new DebugThread(this);
+    connect(debugThread, &DebugThread::sigConsoleMessage, this, &MainWindow::slMessage,
+            Qt::BlockingQueuedConnection);
+    connect(debugThread, &QThread::finished, this, &MainWindow::slDebugFinished);
+    connect(debugThread, &DebugThread::sigPauseExecution, this, &MainWindow::slDebugPause,
+            Qt::BlockingQueuedConnection);
+    connect(this, &MainWindow::sigSendNextSlot, debugThread, &DebugThread::slReceiveNextStop);
 
     setDebugUI(false);
 
@@ -175,6 +185,10 @@ MainWindow::MainWindow(QApplication *app, main_plugin *plugin)
 
 MainWindow::~MainWindow()
 {
+    /* A run in progress ends first (the worker uses the program); the
+     * wait never depends on this thread's event loop. */
+    if (debugThread)
+        debugThread->stopAndWait();
     /* A window that never saw slExit (tests, a host that ends without
      * stopping the module) still gives the program and the engine's tables
      * back, so that the next window starts from a clean engine. */
@@ -322,11 +336,13 @@ void MainWindow::slNull()
 /* ---- closing and exit ----------------------------------------------------------------- */
 
 /* Every close writes the layout file; a changed program is offered for
- * saving (cancelling keeps it in memory: the window is only hidden). */
+ * saving (cancelling keeps it in memory: the window is only hidden).
+ * During a run the window is only hidden: saving would compile on this
+ * thread while the worker runs the program. */
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     saveLayoutTo(layoutPath);
-    if (cur_tree && cur_tree->modified)
+    if (!running && cur_tree && cur_tree->modified)
         slSaveAsFile();
     QMainWindow::closeEvent(event);
 }
@@ -335,16 +351,24 @@ void MainWindow::closeEvent(QCloseEvent *event)
  * are given back without a question, the window closes (writing the
  * layout) and the host hears pluginDead().  A second call (the command
  * "Выход", then the host's stop) finds everything released and only
- * answers pluginDead() again. */
+ * answers pluginDead() again.
+ *
+ * During a run the call only stops it and returns: the worker may be
+ * paused or waiting for this thread to show its output, and the end of
+ * the run (slDebugFinished, still to come) reads the program and the
+ * watches.  slDebugFinished carries the call out once it has handled the
+ * end, so every call is answered once. */
 void MainWindow::slExit()
 {
     if (exited) {
         emit pluginDead();
         return;
     }
-    /* Stopping a run and waiting for the debugger thread come with the
-     * debugger; slStop does nothing until then. */
-    slStop();
+    if (running && debugThread) {
+        ++debugThread->exitCalls;
+        slStop();
+        return;
+    }
 
     releaseProgram(center);
     exited = true;

@@ -50,8 +50,10 @@ void MainWindow::setCursorAndShow(Gitem *item)
 
 void MainWindow::slSetHasCursorItem(Gitem *item)
 {
-    /* The variable view's refresh (Dock1::updateValues) comes with the
-     * watch view. */
+    /* The watched values are read only while no run is in progress or the
+     * run is paused; a free-running worker is writing them. */
+    if (dock1 && valuesReadable())
+        dock1->updateValues();
     if (!item)
         return;
     OperationCall *c = item->operation;
@@ -229,26 +231,6 @@ void MainWindow::slCursorMoveEnd()
 
 /* ---- unbound parameters ------------------------------------------------------------------ */
 
-/* Unfolds every folded block between p and the root (with the folded flag
- * of the block's constant); rebuilds when one changed. */
-static void unfoldAbove(MainWindow *w, CallParameter *p)
-{
-    bool changed = false;
-    OperationCall *s = pt_par_statement(p);
-    while (s && s->block && s->block->owner) {
-        OperationBlock *b = s->block;
-        if (b->folded) {
-            b->folded = 0;
-            if (b->owner->value)
-                b->owner->value->flags &= ~VF_FOLDED;
-            changed = true;
-        }
-        s = pt_par_statement(b->owner);
-    }
-    if (changed)
-        w->refresh();
-}
-
 void MainWindow::slFindUnbound(bool backward)
 {
     Gitem *item = cursorItemOf(this);
@@ -266,7 +248,7 @@ void MainWindow::slFindUnbound(bool backward)
         dock5->appendText(tr("Далее нет не привязанных параметров\n"));
         return;
     }
-    unfoldAbove(this, p);
+    unfoldBlocksAboveCell(p);
     setCursorAndShow(Gitem::of(p->item));
 }
 
@@ -429,8 +411,9 @@ void MainWindow::slDelete()
             if (isDeclaration(c) && p->value && !(p->value->flags & VF_CONST) && next &&
                 next->next && (next->call || (next->value && (next->value->flags & VF_CONST))))
                 pt_par_clear(next);
-            /* A watched array's table leaves the variable view with the
-             * watch view. */
+            /* A watched array's table leaves the variable view. */
+            if (dock1 && p->value && dock1->arrays.contains(p->value))
+                dock1->removeArrayTable(p->value);
             clearParameterAt(nullptr);
             refresh();
             return;

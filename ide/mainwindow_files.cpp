@@ -73,8 +73,11 @@ bool MainWindow::slCreateFile()
     if (cur_tree) {
         if (askSave())
             return false;
-        /* The view's items point into the program: they go first. */
+        /* The view's items and the watches point into the program: they
+         * go first. */
         center->clearScene();
+        if (dock1)
+            dock1->clearWatches();
         delete cur_tree;
         cur_tree = nullptr;
         addLastFileToMRU();
@@ -111,6 +114,10 @@ void MainWindow::slOpenFile(QString *nameToLoad)
         return;
 
     fileName = name;
+    /* The watches point into the variables page of the program about to
+     * be released; the new program's first cursor move refreshes them. */
+    if (dock1)
+        dock1->clearWatches();
     center->clearScene();
     QString loaded = name;
     if (!loadProgram(loaded))

@@ -9,13 +9,14 @@
  * "is the compiler free" question is answered 1 (busy), without touching
  * them.
  *
- * Relay: relayConnected is true while any receiver is connected to
- * sigRelayMessage.  It is decided from the connections themselves at every
- * connect and disconnect, not from the signal named: a disconnect of
- * everything names no signal (an invalid method), and the leave of one of
- * two receivers must not starve the other.  A receiver that is destroyed
- * leaves without any disconnect notice, so slMessage decides once more
- * before it relays: text relayed to nobody would be lost.
+ * Relay: relayConnected follows the connect and disconnect notices of
+ * sigRelayMessage, but slMessage decides from the connections themselves
+ * each time before it relays: a disconnect of everything names no signal
+ * (an invalid method), the leave of one of two receivers must not starve
+ * the other, and a destroyed receiver may leave without any notice; text
+ * relayed to nobody would be lost.  The notices themselves only set the
+ * flag: Qt may send them with its connection lock held, so asking for the
+ * connections there (isSignalConnected) would deadlock.
  */
 #include <QMetaMethod>
 
@@ -27,20 +28,26 @@
 #include "op_table.h"
 #include "qv_errors.h"
 
-void MainWindow::connectNotify(const QMetaMethod &)
+static bool isRelaySignal(const QMetaMethod &signal)
 {
-    relayConnected = isSignalConnected(QMetaMethod::fromSignal(&MainWindow::sigRelayMessage));
+    return signal == QMetaMethod::fromSignal(&MainWindow::sigRelayMessage);
 }
 
-void MainWindow::disconnectNotify(const QMetaMethod &)
+void MainWindow::connectNotify(const QMetaMethod &signal)
 {
-    relayConnected = isSignalConnected(QMetaMethod::fromSignal(&MainWindow::sigRelayMessage));
+    if (isRelaySignal(signal))
+        relayConnected = true;
+}
+
+void MainWindow::disconnectNotify(const QMetaMethod &signal)
+{
+    if (isRelaySignal(signal) || !signal.isValid())
+        relayConnected = false;
 }
 
 void MainWindow::slMessage(QString message)
 {
-    if (relayConnected)
-        relayConnected = isSignalConnected(QMetaMethod::fromSignal(&MainWindow::sigRelayMessage));
+    relayConnected = isSignalConnected(QMetaMethod::fromSignal(&MainWindow::sigRelayMessage));
     if (relayConnected)
         emit sigRelayMessage(message);
     else if (dock5)

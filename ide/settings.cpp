@@ -32,12 +32,17 @@ Settings::Settings() : QSettings(QLatin1String(settingsFile), QSettings::IniForm
         setDefaults();
         readWrite(true);
     }
+    applyCharSet();
+}
+
+void Settings::applyCharSet() const
+{
     qvcodec::setCodecName(CharSet.toLatin1());
 }
 
 // The defaults as RGB triples: Qt 6's lighter() and darker() round some of
 // these one unit away from the values the settings have always had.
-void Settings::setDefaults()
+void SettingsValues::setDefaults()
 {
     operationTextColor = QColor(127, 0, 0);
     varTextColor = QColor(0, 0, 0);

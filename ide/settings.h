@@ -16,6 +16,10 @@
  * Qv strings, typed literals) for the whole process; a name that names no
  * codec means Latin-1.  GUI texts are UTF-8 literals through tr() and do
  * not depend on it.
+ *
+ * The values live in SettingsValues, a plain copyable record with the
+ * defaults, so that the settings dialog can show the defaults without
+ * touching the settings in force; Settings adds the file.
  */
 #ifndef QV_IDE_SETTINGS_H
 #define QV_IDE_SETTINGS_H
@@ -26,9 +30,8 @@
 #include <QStringList>
 #include <QTransform>
 
-class Settings : public QSettings
+struct SettingsValues
 {
-public:
     QColor operationTextColor;
     QColor varTextColor;
     QColor autocommentTextColor;
@@ -60,12 +63,21 @@ public:
     QTransform scaleFactor;
     QString CharSet;
 
+    /* Every field its default, except MRUlist; writes nothing. */
+    void setDefaults();
+};
+
+class Settings : public QSettings, public SettingsValues
+{
+public:
     /* Opens "QvWUNini.set" in the working directory and loads it, or
      * writes it with the defaults; then puts CharSet's codec in force. */
     Settings();
 
-    /* Every field its default, except MRUlist; writes nothing. */
-    void setDefaults();
+    /* Puts the codec named by CharSet in force for the whole process (none
+     * by that name: Latin-1).  Reading the file does not do it; the
+     * construction and the settings dialog's apply do. */
+    void applyCharSet() const;
     /* write = false: every key into its field; true: every field into the
      * file (with the marker), then the file is synced. */
     void readWrite(bool write);

@@ -40,9 +40,9 @@ inline std::ostream &operator<<(std::ostream &os, const Box &b)
 
 // Records every message box as it is shown and answers it, in whatever
 // event loop runs it (the boxes of start-up run their own).  A box that
-// asks (it has a Yes button) is a question: it gets the next of answers,
-// or, with none left, Cancel where it has one and Escape (its No) where
-// not; QMessageBox::Escape as an answer closes it with the Escape key.
+// asks (it has a Yes or a Save button) is a question: it gets the next of
+// answers, or, with none left, Cancel where it has one and Escape (its No)
+// where not; QMessageBox::Escape as an answer closes it with the Escape key.
 // Any other box is answered OK.  The answer is posted, so the box's own
 // loop delivers it.  A box made with buttons of its own (no standard
 // ones) asks when one of them has the yes role; the answers Yes and No
@@ -83,7 +83,8 @@ protected:
             std::cerr << "BOX " << seen.title.toStdString() << " / " << seen.text.toStdString()
                       << std::endl;
         QMessageBox::StandardButton answer = QMessageBox::Ok;
-        if (box->button(QMessageBox::Yes) || roleButton(box, QMessageBox::YesRole)) {
+        if (box->button(QMessageBox::Yes) || box->button(QMessageBox::Save)
+            || roleButton(box, QMessageBox::YesRole)) {
             questions.append(seen);
             answer = !answers.isEmpty() ? answers.takeFirst()
                      : box->button(QMessageBox::Cancel) ? QMessageBox::Cancel

@@ -19,6 +19,7 @@
 
 #include "../engine/tree_builder.h"
 #include "center.h"
+#include "debugthread.h"
 #include "ide_fixture.h"
 #include "qv_errors.h"
 #include "qv_tree.h"
@@ -343,7 +344,9 @@ TEST_F(WindowTest, StartState)
     EXPECT_EQ(window->layoutPath, app + "/LayoutSettings.lay");
     EXPECT_FALSE(window->relayConnected);
     EXPECT_FALSE(window->running);
-    EXPECT_EQ(window->debugThread, nullptr);
+    ASSERT_NE(window->debugThread, nullptr);
+    EXPECT_EQ(window->debugThread->parent(), window.get());
+    EXPECT_FALSE(window->debugThread->isRunning());
     EXPECT_EQ(window->pausedCall, nullptr);
     EXPECT_EQ(window->traceDelay, 0);
     EXPECT_FALSE(window->recentMenuMade);
@@ -656,3 +659,28 @@ TEST_F(WindowTest, ExitReleasesEverythingAndSaysSoEachTime)
 }
 
 } // namespace
+
+// Qt tells the window of a disconnect while it holds its connection lock
+// (a receiver being destroyed): the window must not ask Qt about its
+// connections there.  Which receivers share the lock with the window
+// depends on their addresses, so many of them come and go; each one's
+// connection to the relay and to another signal ends with it.  The text
+// then goes to the dock, since nobody is left to relay to.
+TEST_F(WindowTest, ReceiversThatGoNeverHangTheWindow)
+{
+    startWindow();
+    int relayed = 0;
+    for (int i = 0; i < 600; ++i) {
+        auto *receiver = new QObject;
+        QObject::connect(window.get(), &MainWindow::sigRelayMessage, receiver,
+                         [&relayed] { ++relayed; });
+        QObject::connect(window.get(), &MainWindow::pluginDead, receiver, [] {});
+        window->slMessage(QStringLiteral("relayed\n"));
+        delete receiver;
+    }
+    EXPECT_EQ(relayed, 600);
+    EXPECT_FALSE(window->relayConnected);
+    window->slMessage(QStringLiteral("to the dock\n"));
+    EXPECT_TRUE(consoleText().contains("to the dock"));
+    EXPECT_FALSE(consoleText().contains("relayed"));
+}

@@ -1,8 +1,12 @@
 // The run probe of runprobe.h: requests programs of the runtime module one
-// after another, logs what comes back and what the console shows, then
+// after another (in the IDE mode also starting each run with the IDE's own
+// run command), logs what comes back and what the console shows, then
 // closes the host's window.
+#include <QAction>
 #include <QApplication>
 #include <QColor>
+#include <QDockWidget>
+#include <QEvent>
 #include <QFile>
 #include <QMetaMethod>
 #include <QObject>
@@ -16,6 +20,8 @@
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
+
+#include <atomic>
 
 #include "runprobe.h"
 #include "segment.h"
@@ -83,6 +89,27 @@ QWidget *topLevelTitled(const QString &title)
     return nullptr;
 }
 
+QWidget *topLevelNamed(const QString &name)
+{
+    const QWidgetList widgets = QApplication::topLevelWidgets();
+    for (QWidget *w : widgets)
+        if (w->objectName() == name)
+            return w;
+    return nullptr;
+}
+
+// The thread of a module's runs among an object's QThread children: the
+// one of the class named when there are several, else the first.
+QThread *runThreadOf(QObject *owner, const char *className)
+{
+    const QList<QThread *> threads = owner->findChildren<QThread *>();
+    QThread *thread = threads.value(0);
+    for (QThread *t : threads)
+        if (t->inherits(className))
+            thread = t;
+    return thread;
+}
+
 } // namespace
 
 class RunProbe : public QObject, public PluginInterface
@@ -108,9 +135,15 @@ public:
         programs = qEnvironmentVariable(QV_RUNPROBE_PROGRAMS_ENV).split(QLatin1Char('\n'),
                                                                          Qt::SkipEmptyParts);
         next = 0;
-        sendOnly = qEnvironmentVariable(QV_RUNPROBE_MODE_ENV) == QLatin1String("send");
+        const QString mode = qEnvironmentVariable(QV_RUNPROBE_MODE_ENV);
+        sendOnly = mode == QLatin1String("send");
+        ideMode = mode == QLatin1String("ide");
         started = false;
         awaitingEnd = false;
+        consoleLogged = false;
+        if (sendOnly && qApp)
+            connect(qApp, &QCoreApplication::aboutToQuit, this, &RunProbe::logConsoleAtEnd,
+                    Qt::UniqueConnection);
         return &probeRecord;
     }
 
@@ -122,6 +155,8 @@ public slots:
     // request waits for the event loop.
     void run()
     {
+        if (sendOnly)
+            watchHostClose();
         if (started || programs.isEmpty())
             return;
         started = true;
@@ -131,7 +166,8 @@ public slots:
     void relay(QString text)
     {
         log(QStringLiteral("relay ") + quoted(text));
-        if (!runThread)
+        // The IDE mode watches the IDE's thread from before each start.
+        if (!runThread && !ideMode)
             watchRunThread(sender());
         if (!runThread && awaitingEnd)
             quiet.start();
@@ -164,6 +200,43 @@ private slots:
         awaitingEnd = true;
         log(QStringLiteral("request ") + quoted(path));
         emit requestRun(path);
+        if (ideMode)
+            QTimer::singleShot(0, this, &RunProbe::startIdeRun);
+    }
+
+    // IDE mode: the window's run command, triggered as a click would.  A
+    // run started by it is seen either running afterwards or, when it has
+    // ended already, through the started count (started comes before
+    // finished, and the queued finished is then still to come).
+    void startIdeRun()
+    {
+        QWidget *window = topLevelNamed(QStringLiteral("WUN_Window"));
+        QAction *start =
+            window ? window->findChild<QAction *>(QStringLiteral("action_start_debug")) : nullptr;
+        if (!start) {
+            log(QStringLiteral("ide missing"));
+            QTimer::singleShot(0, this, &RunProbe::runEnded);
+            return;
+        }
+        QThread *thread = runThreadOf(window, "DebugThread");
+        if (thread && thread != runThread) {
+            runThread = thread;
+            connect(thread, &QThread::finished, this, &RunProbe::runEnded, Qt::QueuedConnection);
+            connect(
+                thread, &QThread::started, this, [this] { ++startedRuns; }, Qt::DirectConnection);
+        }
+        if (!start->isEnabled()) {
+            log(QStringLiteral("start disabled"));
+            QTimer::singleShot(0, this, &RunProbe::runEnded);
+            return;
+        }
+        const int before = startedRuns;
+        log(QStringLiteral("start"));
+        start->trigger();
+        if (!thread)
+            quiet.start(); // no thread to watch: the silence ends the run
+        else if (!thread->isRunning() && startedRuns == before)
+            QTimer::singleShot(0, this, &RunProbe::runEnded); // nothing started
     }
 
     // Queued after the module's own handling of its thread's end, so the
@@ -175,13 +248,36 @@ private slots:
         awaitingEnd = false;
         quiet.stop();
         logConsole();
+        if (ideMode)
+            logIdeDock();
         QTimer::singleShot(0, this, &RunProbe::requestNext);
     }
 
+    // Send-only mode: the console once, at the end of the session.
+    void logConsoleAtEnd()
+    {
+        if (consoleLogged)
+            return;
+        consoleLogged = true;
+        logConsole();
+    }
+
+protected:
+    // Send-only mode: the host's window is about to close (its own
+    // handler, which stops the segments, runs after this).
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Close && watched == hostWindow)
+            logConsoleAtEnd();
+        return QObject::eventFilter(watched, event);
+    }
+
 private:
-    // Send-only mode: one request a turn of the event loop, nothing else.
+    // Send-only mode: one request a turn of the event loop, and the host's
+    // window watched for its close (the console is logged then).
     void sendNext()
     {
+        watchHostClose();
         if (next >= programs.size())
             return;
         if (!isSignalConnected(QMetaMethod::fromSignal(&RunProbe::requestRun))) {
@@ -204,11 +300,7 @@ private:
             return;
         // The module may keep other threads (a helper that relays text
         // printed on the GUI thread): its RunThread first.
-        const QList<QThread *> threads = relayer->findChildren<QThread *>();
-        QThread *thread = threads.value(0);
-        for (QThread *t : threads)
-            if (t->inherits("RunThread"))
-                thread = t;
+        QThread *thread = runThreadOf(relayer, "RunThread");
         if (!thread)
             return;
         runThread = thread;
@@ -242,6 +334,33 @@ private:
         }
     }
 
+    // What the IDE's message dock shows.
+    void logIdeDock()
+    {
+        QWidget *window = topLevelNamed(QStringLiteral("WUN_Window"));
+        QTextEdit *edit = nullptr;
+        const QList<QDockWidget *> docks =
+            window ? window->findChildren<QDockWidget *>() : QList<QDockWidget *>();
+        for (QDockWidget *d : docks)
+            if (d->windowTitle() == QString::fromUtf8("Вывод сообщений и статистика"))
+                edit = d->findChild<QTextEdit *>();
+        if (!edit) {
+            log(QStringLiteral("ide missing"));
+            return;
+        }
+        log(QStringLiteral("ide text ") + quoted(edit->toPlainText()));
+    }
+
+    // Send-only mode: the host's window, watched for its close event.
+    void watchHostClose()
+    {
+        if (hostWindow)
+            return;
+        hostWindow = topLevelTitled(QStringLiteral("Scheme"));
+        if (hostWindow)
+            hostWindow->installEventFilter(this);
+    }
+
     // As a user would: the host then stops its segments and ends.
     void closeHost()
     {
@@ -267,9 +386,13 @@ private:
     QStringList programs;
     qsizetype next = 0;
     bool sendOnly = false;
+    bool ideMode = false;
+    bool consoleLogged = false;
     bool started = false;
     bool awaitingEnd = false;
     QPointer<QThread> runThread;
+    QPointer<QWidget> hostWindow;
+    std::atomic<int> startedRuns{0};
     QTimer quiet;
 };
 

@@ -23,9 +23,10 @@
  *   - each further program is requested once the previous run has ended:
  *     the end of a run is the end of the module's run thread, which the
  *     probe finds as a QThread child of the object that relays the run's
- *     text (of class RunThread when it has several; the first relay of a run arrives while that thread waits, so
- *     its end cannot be missed); a module without such a child is taken to
- *     have ended a run after 1500 ms without any arrival;
+ *     text (of class RunThread when it has several; the first relay of a
+ *     run arrives while that thread waits, so its end cannot be missed); a
+ *     module without such a child is taken to have ended a run after
+ *     1500 ms without any arrival;
  *   - after each run it writes what the console window shows (below);
  *   - after the last run it closes the host's main window (the top-level
  *     widget titled "Scheme") as a user would, with close().
@@ -35,8 +36,25 @@
  * Send-only mode, when QV_TEST_RUNPROBE_MODE is "send" (for the IDE,
  * which opens a requested program and runs nothing): each program is
  * requested one turn of the event loop after the previous one, without
- * waiting for any run to end; the console is not logged and the host's
- * window is never closed (the test closes it).
+ * waiting for any run to end, and the host's window is never closed (the
+ * test closes it, or the user does).  The console is logged once, at the
+ * end of the session: when the host's window receives its close event
+ * (before the host stops its segments), or else when the application is
+ * about to quit.
+ *
+ * IDE mode, when QV_TEST_RUNPROBE_MODE is "ide" (the IDE as runtime
+ * module, run as a user runs it): each program is requested, then, one
+ * turn of the event loop later, the IDE window (the top-level widget
+ * named "WUN_Window") has its run command, the QAction named
+ * "action_start_debug", triggered as a click would.  The end of the run
+ * is the end of the window's debugger thread (its QThread child, the one
+ * of class DebugThread when it has several), watched from before the
+ * trigger; when the command started no run (a disabled command, a
+ * refused start) the run has ended one turn of the event loop later.  A
+ * window without a thread child is taken to have ended after 1500 ms
+ * without any arrival.  After each run the probe writes what the console
+ * window shows and what the IDE's message dock shows, then requests the
+ * next program; after the last it closes the host's window as above.
  *
  * The log: the file named by virtualdevice's QV_TEST_VIRTUALDEVICE_LOG
  * (the virtual device appends its own entries to the same file), one entry
@@ -51,6 +69,15 @@
  *                                 with its text colour (line ends between
  *                                 blocks are not part of any fragment)
  *   console missing               no console window was found
+ *   start                         IDE mode: the run command is triggered
+ *   start disabled                IDE mode: the run command is disabled
+ *                                 (not triggered)
+ *   ide text "<text>"             IDE mode: the whole plain text of the
+ *                                 IDE's message dock (the QTextEdit in the
+ *                                 dock titled "Вывод сообщений и
+ *                                 статистика")
+ *   ide missing                   IDE mode: no IDE window, run command or
+ *                                 message dock was found
  *   noRunner                      nothing receives the run request
  *   close                         the host's window is being closed
  * Quoting: the text between double quotes, with backslash, double quote,
@@ -63,7 +90,8 @@
 /* The environment variable listing the programs to run. */
 #define QV_RUNPROBE_PROGRAMS_ENV "QV_TEST_RUNPROBE_PROGRAMS"
 
-/* The environment variable choosing the send-only mode ("send"). */
+/* The environment variable choosing the send-only mode ("send") or the
+ * IDE mode ("ide"). */
 #define QV_RUNPROBE_MODE_ENV "QV_TEST_RUNPROBE_MODE"
 
 /* The segment name. */
