@@ -193,6 +193,21 @@ public:
                << nameOf(c).toStdString();
     }
 
+    // A run in progress: sum.qv paused at its breakpoint on "+=", or
+    // print.qv printing without pause.
+    void runPausedOrPrinting(const char *fixture)
+    {
+        if (QString(fixture) == "sum.qv") {
+            clickCall(call("+="));
+            key(Qt::Key_F9);
+            key(Qt::Key_F5);
+            ASSERT_TRUE(pausedAt(call("+=")));
+        } else {
+            key(Qt::Key_F5);
+            ASSERT_TRUE(consoleHas("x"));
+        }
+    }
+
     bool idle() { return QTest::qWaitFor([&] { return !window->running; }, WAIT_MS); }
 
     bool consoleHas(const QString &text)
@@ -618,15 +633,7 @@ TEST_F(DebugTest, ExitDuringARunWaitsForItsEnd)
         SCOPED_TRACE(fixture);
         endWindow();
         open(fixture);
-        if (QString(fixture) == "sum.qv") {
-            clickCall(call("+="));
-            key(Qt::Key_F9);
-            key(Qt::Key_F5);
-            ASSERT_TRUE(pausedAt(call("+=")));
-        } else {
-            key(Qt::Key_F5);
-            ASSERT_TRUE(consoleHas("x"));
-        }
+        ASSERT_NO_FATAL_FAILURE(runPausedOrPrinting(fixture));
         QSignalSpy dead(window.get(), &MainWindow::pluginDead);
         bool releasedAfterEnd = false;
         QObject::connect(window.get(), &MainWindow::pluginDead, window.get(), [&] {
@@ -669,15 +676,7 @@ TEST_F(DebugTest, CloseAndDestructionDuringARun)
         SCOPED_TRACE(fixture);
         endWindow();
         open(fixture);
-        if (QString(fixture) == "sum.qv") {
-            clickCall(call("+="));
-            key(Qt::Key_F9);
-            key(Qt::Key_F5);
-            ASSERT_TRUE(pausedAt(call("+=")));
-        } else {
-            key(Qt::Key_F5);
-            ASSERT_TRUE(consoleHas("x"));
-        }
+        ASSERT_NO_FATAL_FAILURE(runPausedOrPrinting(fixture));
         endWindow();
         EXPECT_EQ(stop_request.load(), 0);
     }

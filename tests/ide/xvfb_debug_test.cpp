@@ -90,12 +90,8 @@ protected:
 TEST_F(XvfbDebug, BreakpointsPauseRunAndTheOutputReachesTheConsole)
 {
     ASSERT_NO_FATAL_FAILURE(startHost());
-    const QString ide = firstWindow("timeout 30 xdotool search --sync --name " +
-                                    qvtest::shellQuote(QRegularExpression::escape(program) + "$"));
+    const QString ide = showIde();
     ASSERT_FALSE(ide.isEmpty()) << "no IDE window\n" << host.readAll().toStdString();
-    x("xdotool windowmap --sync " + ide, false);
-    x("xdotool windowraise " + ide, false);
-    x("xdotool windowfocus --sync " + ide, false);
     frame = server.geometry(ide);
     ASSERT_GT(frame.width(), 200);
     const QString shot = root + "/shot.png"; // the latest screenshot

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QRect>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -112,6 +113,21 @@ protected:
         hostWindow =
             firstWindow("timeout 30 xdotool search --sync --onlyvisible --name '^Scheme$'");
         ASSERT_FALSE(hostWindow.isEmpty()) << "no host window";
+    }
+
+    // The IDE's window, titled after the program the probe sent, mapped,
+    // raised and focused; "" when none appeared.
+    QString showIde()
+    {
+        const QString ide =
+            firstWindow("timeout 30 xdotool search --sync --name " +
+                        qvtest::shellQuote(QRegularExpression::escape(program) + "$"));
+        if (ide.isEmpty())
+            return ide;
+        x("xdotool windowmap --sync " + ide, false);
+        x("xdotool windowraise " + ide, false);
+        x("xdotool windowfocus --sync " + ide, false);
+        return ide;
     }
 
     // The first window a search finds, or "".
