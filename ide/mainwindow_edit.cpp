@@ -231,6 +231,19 @@ void MainWindow::slCursorMoveEnd()
 
 /* ---- unbound parameters ------------------------------------------------------------------ */
 
+/* The first unbound position from a call's first position on, that
+ * position included (the search starts after the position it is given):
+ * the position itself, or the first unbound one inside the call that
+ * fills it, or the search's next one. */
+static CallParameter *unboundFromFirst(CallParameter *first)
+{
+    if (first->next && !first->value && !first->call)
+        return first;
+    if (first->call && first->call->first)
+        return unboundFromFirst(first->call->first);
+    return pt_find_unbound(first, 0);
+}
+
 void MainWindow::slFindUnbound(bool backward)
 {
     Gitem *item = cursorItemOf(this);
@@ -252,10 +265,19 @@ void MainWindow::slFindUnbound(bool backward)
     setCursorAndShow(Gitem::of(p->item));
 }
 
+/* From the top: the program's very first position counts too. */
 void MainWindow::slFirstUnbound()
 {
     slCursorMoveHome();
-    slFindUnbound(false);
+    Gitem *item = cursorItemOf(this);
+    CallParameter *first = item && item->operation ? item->operation->first : nullptr;
+    CallParameter *p = unboundCount && first ? unboundFromFirst(first) : nullptr;
+    if (!p) {
+        slFindUnbound(false); /* says that there is none */
+        return;
+    }
+    unfoldBlocksAboveCell(p);
+    setCursorAndShow(Gitem::of(p->item));
 }
 
 /* Whether p is still one of c's positions. */

@@ -50,8 +50,7 @@ bool MainWindow::askSave()
     box.setDefaultButton(yes);
 
     if (unboundCount >= 1) {
-        slCursorMoveHome();
-        slFindUnbound(false);
+        slFirstUnbound();
         box.setText(tr("Программа была изменена, и есть не привязанные параметры."));
         box.setInformativeText(tr("Продолжить редактирование?"));
         box.exec();

@@ -373,6 +373,35 @@ TEST_F(EditFixture, FindUnboundBothWaysUnfoldsAndStops)
     EXPECT_EQ(cursor(), named("empty1"));
 }
 
+// "First unbound" from the top finds the program's very first position,
+// also inside a call nested there; the search alone starts after the
+// position it is given and passed both.
+TEST_F(EditFixture, FirstUnboundCountsTheProgramsFirstPosition)
+{
+    const struct {
+        const char *what;
+        void (*program)(TreeBuilder &);
+        CallParameter *(*expected)(OperationBlock *root);
+    } cases[] = {
+        {"first position", [](TreeBuilder &b) { b.op("=", {U(), U()}); },
+         [](OperationBlock *root) { return root->first->first; }},
+        {"inside the call nested there",
+         [](TreeBuilder &b) { b.op("if", {C("<", {U(), L("1")}), B([] {})}); },
+         [](OperationBlock *root) { return root->first->first->call->first; }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), "slCreateFile"));
+        ASSERT_GE(show(c.program), 1);
+        CallParameter *expected = c.expected(cur_tree->root);
+        QMetaObject::invokeMethod(window.get(), "slCursorMoveEnd");
+        QMetaObject::invokeMethod(window.get(), "slFirstUnbound");
+        ASSERT_NE(cursor(), nullptr);
+        EXPECT_EQ(cursor()->parameter, expected);
+        EXPECT_FALSE(consoleText().contains(noMore));
+    }
+}
+
 TEST_F(EditFixture, FindUnboundWithNothingUnboundOnlyPrints)
 {
     show(sample);
