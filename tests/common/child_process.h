@@ -10,9 +10,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 
+#include <iostream>
 #include <string>
 
 namespace hostgui {
@@ -52,6 +54,42 @@ inline std::string childSanitizerPrefix()
 {
     return "LSAN_OPTIONS='" + childLsanOptions().toStdString() + "' ASAN_OPTIONS='" +
            childAsanOptions().toStdString() + "' ";
+}
+
+// Where a process that did not end stands: every thread's stack, as gdb
+// sees it (nothing when gdb is missing).
+inline QString threadStacks(const QProcess &process)
+{
+    QProcess gdb;
+    gdb.setProcessChannelMode(QProcess::MergedChannels);
+    gdb.start(QStringLiteral("gdb"), {QStringLiteral("-p"), QString::number(process.processId()),
+                                      QStringLiteral("-batch"), QStringLiteral("-ex"),
+                                      QStringLiteral("thread apply all bt 30")});
+    if (!gdb.waitForFinished(60000))
+        gdb.kill();
+    return QString::fromLocal8Bit(gdb.readAll());
+}
+
+// Runs the copied schemehost of app/ in work/ with env (the children's
+// sanitizer options added), its output merged, until it ends by itself
+// within ms.  One that does not end has its threads' stacks printed and is
+// killed; the result says whether it ended.
+inline bool runHostToEnd(QProcess &host, const QString &app, const QString &work,
+                         QProcessEnvironment env, int ms = 90000)
+{
+    addChildSanitizerOptions(env);
+    host.setProcessEnvironment(env);
+    host.setWorkingDirectory(work);
+    host.setProcessChannelMode(QProcess::MergedChannels);
+    host.start(app + QStringLiteral("/schemehost"), {});
+    if (!host.waitForStarted(10000))
+        return false;
+    if (host.waitForFinished(ms))
+        return true;
+    std::cerr << "the host's threads:\n" << threadStacks(host).toStdString() << std::endl;
+    host.kill();
+    host.waitForFinished(5000);
+    return false;
 }
 
 } // namespace hostgui

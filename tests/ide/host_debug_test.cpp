@@ -60,19 +60,6 @@ QString quotedAfter(const QString &line, const QString &prefix)
     return out;
 }
 
-// Where a process that did not end stands: every thread's stack, as gdb
-// sees it (nothing when gdb is missing).
-QString stacks(const QProcess &process)
-{
-    QProcess gdb;
-    gdb.setProcessChannelMode(QProcess::MergedChannels);
-    gdb.start("gdb", {"-p", QString::number(process.processId()), "-batch", "-ex",
-                      "thread apply all bt 30"});
-    if (!gdb.waitForFinished(60000))
-        gdb.kill();
-    return QString::fromLocal8Bit(gdb.readAll());
-}
-
 // What one requested program gave: its log lines, the console's and the
 // dock's text after its run.
 struct ProgramRun {
@@ -133,20 +120,9 @@ TEST_F(HostDebug, OutputGoesToTheConsoleAndCompileErrorsToTheDock)
     env.insert(QV_VIRTUALDEVICE_LOG_ENV, logPath);
     env.insert(QV_RUNPROBE_PROGRAMS_ENV, programs.join('\n'));
     env.insert(QV_RUNPROBE_MODE_ENV, "ide");
-    hostgui::addChildSanitizerOptions(env);
 
     QProcess host;
-    host.setProcessEnvironment(env);
-    host.setWorkingDirectory(work);
-    host.setProcessChannelMode(QProcess::MergedChannels);
-    host.start(app + "/schemehost", {});
-    ASSERT_TRUE(host.waitForStarted(10000));
-    const bool ended = host.waitForFinished(90000);
-    if (!ended) {
-        std::cerr << "the host's threads:\n" << stacks(host).toStdString() << std::endl;
-        host.kill();
-        host.waitForFinished(5000);
-    }
+    const bool ended = hostgui::runHostToEnd(host, app, work, env);
     const QString output = QString::fromLocal8Bit(host.readAll());
     const QString logText = QString::fromUtf8(readAll(logPath));
     const std::string dump = output.toStdString() + "\nlog:\n" + logText.toStdString();

@@ -183,19 +183,9 @@ TEST_F(RunnerEndToEnd, RunsProgramsInsideTheHostAndEndsWhenClosed)
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert(QV_VIRTUALDEVICE_LOG_ENV, logPath);
     env.insert(QV_RUNPROBE_PROGRAMS_ENV, programs.join('\n'));
-    hostgui::addChildSanitizerOptions(env);
 
     QProcess host;
-    host.setProcessEnvironment(env);
-    host.setWorkingDirectory(work);
-    host.setProcessChannelMode(QProcess::MergedChannels);
-    host.start(app + "/schemehost", {});
-    ASSERT_TRUE(host.waitForStarted(10000));
-    const bool ended = host.waitForFinished(90000);
-    if (!ended) {
-        host.kill();
-        host.waitForFinished(5000);
-    }
+    const bool ended = hostgui::runHostToEnd(host, app, work, env);
     const std::string output = host.readAll().toStdString();
     const QString logText = QString::fromUtf8(hosttest::readAll(logPath));
     const std::string logDump = logText.toStdString();
