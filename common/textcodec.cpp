@@ -1,6 +1,7 @@
 // The codec helpers of textcodec.h.
 #include "textcodec.h"
 
+#include <QFile>
 #include <QTextCodec>
 
 #include <atomic>
@@ -107,6 +108,27 @@ QByteArray codecName()
 QString recordText(const char *bytes)
 {
     return bytes ? windows1251()->toUnicode(bytes) : QString();
+}
+
+QString engineText(const char *text, const QByteArray &fileName)
+{
+    if (!text)
+        return QString();
+    const QByteArrayView bytes(text);
+    if (fileName.isEmpty())
+        return codec()->toUnicode(bytes.data(), int(bytes.size()));
+    QString out;
+    qsizetype from = 0; // the start of the text not yet decoded
+    for (qsizetype at = bytes.indexOf(fileName); at >= 0;
+         at = bytes.indexOf(fileName, from)) {
+        // Each run apart: a name never shares a multi-byte sequence with
+        // the text around it.
+        out += codec()->toUnicode(bytes.data() + from, int(at - from));
+        out += QFile::decodeName(fileName);
+        from = at + fileName.size();
+    }
+    out += codec()->toUnicode(bytes.data() + from, int(bytes.size() - from));
+    return out;
 }
 
 } // namespace qvcodec

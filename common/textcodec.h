@@ -49,6 +49,13 @@ QByteArray codecName();
 /* A segment record's text (Windows-1251); a null pointer gives "". */
 QString recordText(const char *bytes);
 
+/* Engine text that may name the file the engine was handed: every run of
+ * bytes equal to fileName (the path as QFile::encodeName gave it to the
+ * engine) decodes as a file name (QFile::decodeName), so the path shows as
+ * the user wrote it; the rest decodes through the process-wide codec.  An
+ * empty fileName gives toText(text); a null pointer gives "". */
+QString engineText(const char *text, const QByteArray &fileName);
+
 } // namespace qvcodec
 
 #endif

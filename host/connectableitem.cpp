@@ -6,7 +6,9 @@
  * where the left button went down starts a drag, and the scene that takes
  * the drop puts the item in place (DragDropScene::placeItem).  Lines drawn
  * for the item's connections are taken away when the drag starts; the
- * canvas draws them again after the drop.
+ * canvas draws them again after a drop on it.  An item that ends its drag
+ * on the canvas is hooked to the canvas's removeConnections again, dropped
+ * or not.
  */
 #include "connectableitem.h"
 
@@ -101,6 +103,13 @@ void ConnectableItem::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
                                 &MainScene::removeConnections);
     }
     drag->exec(Qt::MoveAction);
+
+    // Whatever became of the drag (a drop, or an end outside both scenes),
+    // an item on the canvas must take its lines away at its next drag
+    // again: else a drag onto the palette would cut its connections and
+    // leave their lines behind.
+    if (auto *canvas = qobject_cast<MainScene *>(scene()))
+        canvas->connectRemoveLines(this);
 }
 
 void ConnectableItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *)

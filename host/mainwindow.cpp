@@ -52,7 +52,7 @@ MainWindow::MainWindow(QApplication *app, QWidget *parent)
     auto *core = new VariantSettings(QStringLiteral("coresettings"), this);
     coreSegment.settings = core;
     if (adoptDeclaredSettings(core, exchangeSettings(core->records)) == SettingsWrite::Failed)
-        reportWriteFailure(core->fileName());
+        reportWriteFailure(core->settingsFile());
     connect(core, &VariantSettings::writeFailed, this, &MainWindow::reportWriteFailure);
 
     mainScene = new MainScene(this, 0, 0, 65536, 65536);
@@ -158,7 +158,7 @@ void MainWindow::loadPlugin(const QString &path)
                                            plugin, record->object, &write);
     if (record->settings) {
         if (write == SettingsWrite::Failed)
-            reportWriteFailure(record->settings->fileName());
+            reportWriteFailure(record->settings->settingsFile());
         connect(record->settings, &VariantSettings::writeFailed, this,
                 &MainWindow::reportWriteFailure);
     }

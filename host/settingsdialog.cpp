@@ -97,6 +97,39 @@ void fitDecimals(QDoubleSpinBox *box, std::initializer_list<double> values)
         box->setDecimals(decimals);
 }
 
+// A number editor shows a record's value: the table's fill and every
+// refresh of a segment's change alike, so that a value is never cut down
+// to the editor's range, which Apply would then write back.  A declared
+// range is the editor's range; without one the editor's own range is
+// widened to take the value.  Real numbers get the decimals their numbers
+// need.
+void showNumber(QSpinBox *box, const SETTINGDESC &s)
+{
+    QVariant minimum, maximum;
+    const int value = s.value.toInt();
+    if (rangeOf(s.extradata1, &minimum, &maximum))
+        box->setRange(minimum.toInt(), maximum.toInt());
+    else
+        box->setRange(qMin(box->minimum(), value), qMax(box->maximum(), value));
+    box->setSingleStep(s.extradata2.toInt());
+    box->setValue(value);
+}
+
+void showNumber(QDoubleSpinBox *box, const SETTINGDESC &s)
+{
+    QVariant minimum, maximum;
+    const double value = s.value.toDouble();
+    fitDecimals(box, {value, s.extradata2.toDouble()});
+    if (rangeOf(s.extradata1, &minimum, &maximum)) {
+        fitDecimals(box, {minimum.toDouble(), maximum.toDouble()});
+        box->setRange(minimum.toDouble(), maximum.toDouble());
+    } else {
+        box->setRange(qMin(box->minimum(), value), qMax(box->maximum(), value));
+    }
+    box->setSingleStep(s.extradata2.toDouble());
+    box->setValue(value);
+}
+
 QColor colorOf(const QVariant &value)
 {
     return value.value<QColor>();
@@ -243,7 +276,6 @@ void SettingsDialog::fillTable()
             continue;
         QTableWidgetItem *item = nullptr;
         QWidget *editor = nullptr;
-        QVariant minimum, maximum;
         switch (s.type) {
         case SettingType::String:
             item = new QTableWidgetItem(s.value.toString());
@@ -256,30 +288,14 @@ void SettingsDialog::fillTable()
             break;
         case SettingType::Int: {
             auto *box = new QSpinBox;
-            if (rangeOf(s.extradata1, &minimum, &maximum))
-                box->setRange(minimum.toInt(), maximum.toInt());
-            else // the box's own range, widened so a stored value is never cut down
-                box->setRange(qMin(box->minimum(), s.value.toInt()),
-                              qMax(box->maximum(), s.value.toInt()));
-            box->setSingleStep(s.extradata2.toInt());
-            box->setValue(s.value.toInt());
+            showNumber(box, s);
             connect(box, &QSpinBox::valueChanged, this, &SettingsDialog::cellChanged);
             editor = box;
             break;
         }
         case SettingType::Double: {
             auto *box = new QDoubleSpinBox;
-            const bool ranged = rangeOf(s.extradata1, &minimum, &maximum);
-            fitDecimals(box, {s.value.toDouble(), s.extradata2.toDouble()});
-            if (ranged) {
-                fitDecimals(box, {minimum.toDouble(), maximum.toDouble()});
-                box->setRange(minimum.toDouble(), maximum.toDouble());
-            } else { // the box's own range, widened so a stored value is never cut down
-                box->setRange(qMin(box->minimum(), s.value.toDouble()),
-                              qMax(box->maximum(), s.value.toDouble()));
-            }
-            box->setSingleStep(s.extradata2.toDouble());
-            box->setValue(s.value.toDouble());
+            showNumber(box, s);
             connect(box, &QDoubleSpinBox::valueChanged, this, &SettingsDialog::cellChanged);
             editor = box;
             break;
@@ -408,7 +424,7 @@ void SettingsDialog::changeOpenVariant(QString key)
     case SettingType::Int:
         if (auto *box = qobject_cast<QSpinBox *>(editor)) {
             const QSignalBlocker block(box);
-            box->setValue(s->value.toInt());
+            showNumber(box, *s);
         }
         break;
     case SettingType::Double:
@@ -416,8 +432,7 @@ void SettingsDialog::changeOpenVariant(QString key)
         // cellChanged and enables Apply.
         if (auto *box = qobject_cast<QDoubleSpinBox *>(editor)) {
             const QSignalBlocker block(table);
-            fitDecimals(box, {s->value.toDouble()});
-            box->setValue(s->value.toDouble());
+            showNumber(box, *s);
         }
         break;
     case SettingType::DirPath:

@@ -2,6 +2,7 @@
 // the locking rules are in variantsettings.h.
 #include "variantsettings.h"
 
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QMutexLocker>
 
@@ -12,10 +13,30 @@ const QString markerKey = QStringLiteral("SettingsDefined");
 
 const char *const changeVariantSignature = "changeVariant(QString,QVariant,bool)";
 
+// A settings file is a regular file, or none yet.  QSettings would block
+// for ever reading or writing a pipe in its place, and a directory or a
+// device is no settings file either.
+bool isSettingsFile(const QString &path)
+{
+    const QFileInfo info(path);
+    return !info.exists() || info.isFile();
+}
+
+// What the store's QSettings base opens: the file, or nothing at all when
+// something else stands in its place (QSettings reads its file as it is
+// made).
+QString readablePath(const QString &path)
+{
+    return isSettingsFile(path) ? path : QString();
+}
+
 } // namespace
 
+// A relative name is taken from the working directory of the moment, as
+// QSettings takes it.
 VariantSettings::VariantSettings(const QString &name, QObject *parent)
-    : QSettings(name + QStringLiteral(".pst"), QSettings::IniFormat, parent)
+    : QSettings(readablePath(name + QStringLiteral(".pst")), QSettings::IniFormat, parent),
+      path(QFileInfo(name + QStringLiteral(".pst")).absoluteFilePath())
 {
     registerSettingsListType();
     if (!value(markerKey).toBool())
@@ -31,6 +52,11 @@ VariantSettings::~VariantSettings()
     // since its receivers may be going too.
     if (isDirty())
         write(false);
+}
+
+QString VariantSettings::settingsFile() const
+{
+    return path;
 }
 
 bool VariantSettings::isDirty() const
@@ -72,20 +98,24 @@ bool VariantSettings::write(bool report)
             snapshot = records;
             dirty = false;
         }
-        // A writer of this write's own, so that its status tells about this
-        // write only (see the header).
-        QSettings out(fileName(), QSettings::IniFormat);
-        for (const SETTINGDESC &s : std::as_const(snapshot))
-            out.setValue(s.key, s.value);
-        out.sync();
-        ok = out.status() == QSettings::NoError;
+        // Checked at every write: the file may have been replaced since.
+        ok = isSettingsFile(path);
+        if (ok) {
+            // A writer of this write's own, so that its status tells about
+            // this write only (see the header).
+            QSettings out(path, QSettings::IniFormat);
+            for (const SETTINGDESC &s : std::as_const(snapshot))
+                out.setValue(s.key, s.value);
+            out.sync();
+            ok = out.status() == QSettings::NoError;
+        }
         if (!ok) {
             QMutexLocker lock(&recordsLock);
             dirty = true;
         }
     }
     if (!ok && report)
-        emit writeFailed(fileName());
+        emit writeFailed(path);
     return ok;
 }
 

@@ -31,6 +31,12 @@
  * went through, never the other way round.  A failed write returns false,
  * leaves the store dirty and emits writeFailed(file name); the values stay
  * in memory.  Whoever shows the failure to the user connects writeFailed.
+ *
+ * Not a regular file: a directory, pipe or device where the ".pst" should
+ * be is neither read (the store starts empty, as with a missing file) nor
+ * written (every write fails as above); a pipe would otherwise block the
+ * host for ever inside QSettings.  The QSettings base is then opened on no
+ * file at all: settingsFile() names the ".pst" in every case.
  */
 #ifndef QV_VARIANTSETTINGS_H
 #define QV_VARIANTSETTINGS_H
@@ -52,6 +58,9 @@ public:
      * loads the values of a marked file as records of type 0. */
     VariantSettings(const QString &name, QObject *parent);
     ~VariantSettings() override;
+
+    /* The ".pst" file's absolute path. */
+    QString settingsFile() const;
 
     /* A value changed through changeVariant and not yet written. */
     bool isDirty() const;
@@ -89,6 +98,7 @@ public slots:
 private:
     bool write(bool report);
 
+    const QString path; // the ".pst" file, absolute
     mutable QMutex recordsLock;
     QMutex syncLock;
     bool dirty = false;

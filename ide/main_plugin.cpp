@@ -7,11 +7,9 @@
 #include <QApplication>
 
 #include "con_print.h"
-#include "docks.h"
 #include "ext_loader.h"
 #include "mainwindow.h"
 #include "qv_metatypes.h"
-#include "textcodec.h"
 
 SEGINTERFACE ideInterfaces[7] = {
     // caption, key, signature, connection type, partner, automatic
@@ -70,6 +68,6 @@ SEGINTERFACES *main_plugin::initSegment(QApplication *app, SEGLOOKUP lookup)
 void consoleMessageCallback(const char *text)
 {
     // Engine bytes go through the codec of single-byte texts, never tr().
-    if (theMainWindow && theMainWindow->dock5)
-        theMainWindow->dock5->appendText(qvcodec::toText(text));
+    if (theMainWindow)
+        theMainWindow->showEngineText(text);
 }

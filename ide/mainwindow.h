@@ -64,6 +64,9 @@ public:
     int unboundCount;
     QString layoutPath;
     QString fileName;
+    /* The path last handed to the engine (opening, saving), as
+     * QFile::encodeName gave it. */
+    QByteArray engineFileName;
     DebugThread *debugThread;
     bool running;
     OperationCall *pausedCall;
@@ -89,6 +92,12 @@ public:
     void createDocks();
 
     /* Program files (mainwindow_files.cpp). */
+    /* name as the engine takes it; engine text naming it later shows it
+     * as written (showEngineText).  Valid until the next call. */
+    const char *engineName(const QString &name);
+    /* Engine text printed outside program runs, into the message dock:
+     * through the codec of Qv strings, the path of engineName excepted. */
+    void showEngineText(const char *text);
     bool askSave();
     bool loadProgram(QString &name);
     void showLoadedProgram(QvTree *tree);

@@ -29,6 +29,7 @@
 #include "gitem.h"
 #include "qv_errors.h"
 #include "qv_tree.h"
+#include "textcodec.h"
 
 /* The names file every program object reads, in the working directory. */
 static const char OPNAMES_FILE[] = "opnames.fn";
@@ -129,6 +130,18 @@ void MainWindow::slOpenFile(QString *nameToLoad)
         dock1->resetVariables();
 }
 
+const char *MainWindow::engineName(const QString &name)
+{
+    engineFileName = QFile::encodeName(name);
+    return engineFileName.constData();
+}
+
+void MainWindow::showEngineText(const char *text)
+{
+    if (dock5)
+        dock5->appendText(qvcodec::engineText(text, engineFileName));
+}
+
 /* A failure prints the engine's message and empties name; the program
  * object the engine made (empty) stays current. */
 bool MainWindow::loadProgram(QString &name)
@@ -139,7 +152,7 @@ bool MainWindow::loadProgram(QString &name)
 
     bool ok = false;
     try {
-        new QvTree(QFile::encodeName(name).constData(), OPNAMES_FILE); /* becomes cur_tree */
+        new QvTree(engineName(name), OPNAMES_FILE); /* becomes cur_tree */
         if (if_c_error != 0) {
             if (dock5)
                 dock5->printError();
@@ -254,14 +267,14 @@ void MainWindow::slSaveFile()
     }
     if (fileName.endsWith(QLatin1String(".qv"), Qt::CaseSensitive)) {
         /* The writer prints its own file errors. */
-        cur_tree->save_source(QFile::encodeName(fileName).constData());
+        cur_tree->save_source(engineName(fileName));
         if (if_c_error == 0)
             cur_tree->modified = 0;
         return;
     }
     if (!fileName.endsWith(QLatin1String(".qp"), Qt::CaseSensitive))
         fileName += QLatin1String(".qp");
-    if (!cur_tree->save_code(QFile::encodeName(fileName).constData()) && dock5)
+    if (!cur_tree->save_code(engineName(fileName)) && dock5)
         dock5->printError();
 }
 

@@ -65,11 +65,11 @@ SEGINTERFACES runnerSegment = {
 };
 
 /* The engine's output hook: engine bytes decoded with the codec of Qv
- * strings, never tr(). */
+ * strings, never tr(), but for the program's path. */
 void runnerMessageCallback(const char *text)
 {
     if (main_stdplugin *r = theRunner)
-        r->relayMessage(qvcodec::toText(text));
+        r->relayEngineText(text);
 }
 
 /* Waits for a thread that may be blocked in a blocking-queued emission to
@@ -161,6 +161,14 @@ void main_stdplugin::relayMessage(const QString &text)
     }
     QMetaObject::invokeMethod(
         relayer, [this, text] { emit sigRelayMessage(text); }, Qt::QueuedConnection);
+}
+
+void main_stdplugin::relayEngineText(const char *text)
+{
+    // The path is the file system's bytes, not text of the codec: a folder
+    // named in Cyrillic would otherwise come back garbled.  It changes only
+    // between runs (debugProgram ignores a request while one runs).
+    relayMessage(qvcodec::engineText(text, programPath));
 }
 
 void main_stdplugin::finishThreads()

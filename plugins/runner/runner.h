@@ -80,6 +80,9 @@ public:
     /* Emits sigRelayMessage with text; on the GUI thread by way of the
      * relay thread, without waiting. */
     void relayMessage(const QString &text);
+    /* Relays engine text: the current run's path as the user wrote it,
+     * the rest through the codec of Qv strings (qvcodec::engineText). */
+    void relayEngineText(const char *text);
     /* Releases the extension tables and the engine (once), then emits
      * pluginDead(). */
     void shutdown();
@@ -107,7 +110,7 @@ private:
     bool running = false;       // a run is in progress
     bool stopRequested = false; // stop() came while running: shut down after it
     RunThread *thread = nullptr;
-    QByteArray programPath;     // the current run's path, local 8-bit
+    QByteArray programPath;     // the current run's path, as QFile::encodeName gives it
     QApplication *app = nullptr;
     bool dead = false;          // shut down: the engine is released
     QThread *relayThread = nullptr; // emits text printed on the GUI thread

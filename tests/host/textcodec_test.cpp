@@ -2,6 +2,7 @@
 // whole process that can be replaced by name, Latin-1 for a name that names
 // no codec, and record texts in Windows-1251 whatever the process uses.
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -115,4 +116,37 @@ TEST_F(TextCodecTest, OneChoiceForEveryModuleOfTheProcess)
     EXPECT_EQ(set("windows-1251"), 1);
     EXPECT_EQ(qvcodec::toText("\xDF"), QStringLiteral("Я"));
     // The library stays loaded: the codec registered first may be its own.
+}
+
+// Engine text naming a file it was handed: the name's bytes (UTF-8 on
+// this system) come back as the name, everything else through the
+// process-wide codec, whichever that is.
+TEST_F(TextCodecTest, EngineTextKeepsTheFileNameAsWritten)
+{
+    const QString name = QStringLiteral("/tmp/Папка/b.qv");
+    const QByteArray bytes = QFile::encodeName(name);
+    struct Case {
+        const char *what;
+        QByteArray codec;
+        QByteArray text;
+        QByteArray fileName;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"the name amid Windows-1251 text", "windows-1251",
+         "\xCE\xF8\xE8\xE1\xEA\xE0 " + bytes + "\n" + bytes + " \xEA\xEE\xED\xE5\xF6", bytes,
+         "Ошибка " + name + "\n" + name + " конец"},
+        {"a name not in the text", "windows-1251", "\xCE\xF8 /tmp/other.qv", bytes,
+         QStringLiteral("Ош /tmp/other.qv")},
+        {"no name given", "windows-1251", "\xCE\xF8 " + bytes, QByteArray(),
+         QStringLiteral("Ош ") + qvcodec::toText(bytes)},
+        {"another process-wide codec", "KOI8-R", "\xEF\xDB " + bytes, bytes,
+         QStringLiteral("Ош ") + name},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(qvcodec::setCodecName(c.codec));
+        EXPECT_EQ(qvcodec::engineText(c.text.constData(), c.fileName), c.shown);
+    }
+    EXPECT_EQ(qvcodec::engineText(nullptr, bytes), QString());
 }

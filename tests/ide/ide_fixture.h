@@ -42,11 +42,11 @@ using qvtest::Box;
 using qvtest::BoxWatcher;
 
 // The engine's output outside runs, as the plug-in installs it: engine
-// bytes through the codec helper into the window's message dock.
+// bytes through the window into its message dock.
 inline void dockMessageHook(const char *text)
 {
-    if (theMainWindow && theMainWindow->dock5)
-        theMainWindow->dock5->appendText(qvcodec::toText(text));
+    if (theMainWindow)
+        theMainWindow->showEngineText(text);
 }
 
 class IdeFixture : public ::testing::Test

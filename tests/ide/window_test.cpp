@@ -526,6 +526,32 @@ TEST_F(WindowTest, AFileThatDoesNotOpenLeavesNoName)
     EXPECT_TRUE(watcher.boxes.isEmpty());
 }
 
+// The engine's reports name the file as the user wrote it, also in a
+// folder named in Cyrillic (the engine is handed the file system's bytes).
+TEST_F(WindowTest, MessagesNameAFileInACyrillicFolderAsWritten)
+{
+    startWindow();
+    ASSERT_TRUE(QDir().mkpath(work + "/Папка"));
+    const QString broken = writeWorkFile("Папка/b.qv", "puts \"a\";\nfoo 1;\n");
+    const struct {
+        const char *what;
+        QString path;
+        QString shown;
+    } cases[] = {
+        {"a compile error", broken, "\nIn line #2 of file " + broken + "\nError 10: "},
+        {"a missing source", work + "/Папка/нет.qv",
+         "\nError while opening source (2): No such file or directory\nFile: " + work +
+             "/Папка/нет.qv\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTest::mouseClick(window->dock5->clearButton, Qt::LeftButton);
+        openByName(window.get(), c.path);
+        EXPECT_TRUE(consoleText().contains(c.shown)) << consoleText().toStdString();
+        EXPECT_TRUE(window->fileName.isEmpty());
+    }
+}
+
 // A Qv source opens: compiled, saved as code beside it and shown, with
 // its name in the title.
 TEST_F(WindowTest, OpeningAProgramShowsItsName)

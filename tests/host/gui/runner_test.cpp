@@ -312,6 +312,17 @@ TEST_F(RunnerTest, RunsTheNamedFileAndReportsTheError)
         {".qp in a directory", file("d.qp/a.qv", hello), compiled + QStringList{"hello \n"} + finished, 0},
         {"an error after an error", file("e45b.qv", "int a[1];\nputs a[3];\n"),
          {"\nRUN-TIME error 45 (line 2): "}, 45},
+        // A folder named in Cyrillic: the path shows as written, the
+        // program's own Windows-1251 text as the codec decodes it.
+        {"compile error in a Cyrillic folder", file("Папка/b.qv", "puts \"a\";\nfoo 1;\n"),
+         {"\nIn line #2 of file " + dir + "/Папка/b.qv\nError 10: "}, 10},
+        {"missing source in a Cyrillic folder", dir + "/Папка/нет.qv",
+         {"\nError while opening source (2): No such file or directory\nFile: " + dir +
+          "/Папка/нет.qv\n"},
+         0},
+        {"Windows-1251 text of a program in a Cyrillic folder",
+         file("Папка/привет.qv", "puts \"\xCF\xF0\xE8\xE2\xE5\xF2\";\n"),
+         compiled + QStringList{"Привет \n"} + finished, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

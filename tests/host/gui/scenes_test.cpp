@@ -439,7 +439,8 @@ private:
 
 // The mouse side of a drag, from a real view: a short move does nothing; a
 // long one takes the item's lines away, unhooks the item from the canvas and
-// starts a move-only drag that carries the item's address and its icon.
+// starts a move-only drag that carries the item's address and its icon;
+// when the drag ends, the item on the canvas is hooked again.
 // The offscreen platform ends every drag at once without a drop, as a drag
 // that ends outside both scenes: the item stays where it was.
 TEST_F(SceneTest, MovingAnItemWithTheMouseStartsItsDrag)
@@ -482,10 +483,11 @@ TEST_F(SceneTest, MovingAnItemWithTheMouseStartsItsDrag)
     EXPECT_EQ(item->pos(), QPointF(100, 100));
     EXPECT_EQ(counter.placedCalls, 2);
     EXPECT_EQ(counter.removedCalls, 0);
-    // Unhooked: the item's removeLines no longer reaches the canvas.
+    // Hooked again once the drag ended, though nothing was dropped: the
+    // item's removeLines reaches the canvas as before the drag.
     canvas.addConnectionLine(item, peer);
     emit item->removeLines(item);
-    EXPECT_EQ(canvas.connectionLines().size(), 1);
+    EXPECT_TRUE(canvas.connectionLines().isEmpty());
 
     // A double click asks for the segment's interface selector.
     QSignalSpy selector(item, &ConnectableItem::itemDobleClicked);
@@ -720,6 +722,53 @@ TEST_F(ScenesInHostTest, DropOnThePaletteRemovesTheSegmentFromTheScheme)
     EXPECT_EQ(item->pos(), QPointF(50, 20));
     EXPECT_EQ(neighbour->item->pos(), QPointF(50, 20 + int(item->boundingRect().height()) + 20));
     EXPECT_TRUE(canvas->connectableItems().isEmpty());
+}
+
+// A drag that ends outside the window (as every drag ends under the
+// offscreen platform) takes the item's lines away until the next redraw;
+// the item's next drag, onto the palette, must take them away again.
+TEST_F(ScenesInHostTest, ACancelledDragLeavesNoLineBehindALaterDragToThePalette)
+{
+    MainScene *canvas = window->mainScene;
+    CollectionScene *palette = window->collectionScene;
+    ASSERT_TRUE(dropItem(canvas, item, QPointF(100, 100), window.get()));
+    ASSERT_TRUE(dropItem(canvas, neighbour->item, QPointF(400, 100), window.get()));
+    ASSERT_TRUE(window->connections->connectRows(probe, 0, neighbour, 1));
+    window->drawAllConnections();
+    ASSERT_EQ(canvas->connectionLines().size(), 1);
+
+    // The user drags the item with the mouse in the canvas's view.
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QGraphicsView *view = nullptr;
+    for (QGraphicsView *v : window->findChildren<QGraphicsView *>())
+        if (v->scene() == canvas)
+            view = v;
+    ASSERT_NE(view, nullptr);
+    view->centerOn(item);
+    const QPoint at = view->mapFromScene(item->sceneBoundingRect().center());
+    QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseMove(view->viewport(), at + QPoint(QApplication::startDragDistance() + 5, 0));
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    EXPECT_EQ(item->scene(), canvas);
+    EXPECT_TRUE(canvas->connectionLines().isEmpty());
+
+    // Another drop on the canvas draws the lines again ...
+    ASSERT_TRUE(dropItem(canvas, neighbour->item, QPointF(400, 200), window.get()));
+    ASSERT_EQ(canvas->connectionLines().size(), 1);
+    // ... and the item's drag to the palette takes its line away with the
+    // connection.
+    QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseMove(view->viewport(), at + QPoint(QApplication::startDragDistance() + 5, 0));
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    ASSERT_TRUE(dropItem(palette, item, QPointF(10, 500), window.get()));
+    EXPECT_EQ(item->scene(), palette);
+    EXPECT_EQ(recordsOf(window->connections, neighbour), 1); // the automatic relay only
+    QList<QGraphicsItem *> left;
+    for (QGraphicsItem *i : canvas->items())
+        if (i != neighbour->item)
+            left << i;
+    EXPECT_TRUE(left.isEmpty()) << left.size() << " items besides the neighbour";
 }
 
 TEST_F(ScenesInHostTest, ClearingTheCanvasReturnsEveryItem)

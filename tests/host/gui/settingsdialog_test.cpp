@@ -959,6 +959,55 @@ TEST_F(SettingsDialogTest, RunTimeChangesOfTheShownStoreAreRefreshed)
     EXPECT_FALSE(applyEnabled());
 }
 
+// A segment's run-time value beyond the editor's own range (no range was
+// declared) or with more decimals than shown is shown as sent, and OK
+// writes it to the file and hands it to the segment as sent.
+TEST_F(SettingsDialogTest, RunTimeValuesBeyondTheEditorsOwnRangeAreWrittenAsSent)
+{
+    struct Case {
+        const char *key;
+        int type;
+        QVariant stored, sent;
+        QByteArray inFile; // the value as the ".pst" holds it
+    };
+    const Case cases[] = {
+        {"wholeAbove", SettingType::Int, 5, 500, "500"},
+        {"wholeBelow", SettingType::Int, 5, -40, "-40"},
+        {"realAbove", SettingType::Double, 2.5, 150.5, "150.5"},
+        {"realFine", SettingType::Double, 2.5, 1234.125, "1234.125"},
+        {"realBelow", SettingType::Double, 2.5, -0.0625, "-0.0625"},
+    };
+    SettingsList records;
+    for (const Case &c : cases)
+        records << setting(c.key, c.stored, c.type, QString::fromLatin1(c.key));
+    TestSegment *seg = addSegment(testName, 0, "seg", records);
+    open({seg});
+    choose(QStringLiteral("Тест.0"));
+    ASSERT_EQ(table()->rowCount(), int(std::size(cases)));
+
+    for (const Case &c : cases)
+        ASSERT_TRUE(seg->store->changeVariant(c.key, c.sent));
+    for (int row = 0; row < int(std::size(cases)); ++row) {
+        const Case &c = cases[row];
+        SCOPED_TRACE(c.key);
+        if (c.type == SettingType::Int)
+            EXPECT_EQ(editor<QSpinBox>(row)->value(), c.sent.toInt());
+        else
+            EXPECT_EQ(editor<QDoubleSpinBox>(row)->value(), c.sent.toDouble());
+    }
+    click(QDialogButtonBox::Ok);
+    EXPECT_TRUE(gone());
+    ASSERT_EQ(seg->receiver()->received.size(), 1);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(hosttest::rawValue(seg->file, c.key), c.inFile);
+        const SETTINGDESC *got = find(seg->receiver()->received[0], c.key);
+        ASSERT_NE(got, nullptr);
+        EXPECT_EQ(got->value.typeId(), c.sent.typeId());
+        EXPECT_EQ(got->value.toString(), c.sent.toString());
+    }
+}
+
 TEST_F(SettingsDialogTest, PathSelectorChoosesADirectoryWithoutBlocking)
 {
     // The chooser opens on the directory shown; the user picks one in it.

@@ -7,7 +7,15 @@
 #include <QGraphicsItem>
 #include <QLibrary>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <memory>
+#include <thread>
 
 #include "collectionscene.h"
 #include "connectableitem.h"
@@ -37,6 +45,47 @@ const Box runtimeNoInit{initTitle,
 bool mapped(const QString &path)
 {
     return hosttest::readAll(QStringLiteral("/proc/self/maps")).contains(path.toUtf8());
+}
+
+// Watches a named pipe from a thread of its own.  Whoever opens it for
+// reading is counted and gets an end of file at once, so that a host
+// blocked on the pipe goes on and its test fails instead of hanging.
+class PipeWatch
+{
+public:
+    explicit PipeWatch(const QString &path) : path(QFile::encodeName(path))
+    {
+        thread = std::thread([this] {
+            while (!stop) {
+                // Opening the writing end without waiting succeeds only
+                // while a reader has the pipe open.
+                const int fd = ::open(this->path.constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    ++readers;
+                    ::close(fd);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+    }
+    ~PipeWatch()
+    {
+        stop = true;
+        thread.join();
+    }
+
+    std::atomic<int> readers{0};
+
+private:
+    const QByteArray path;
+    std::atomic<bool> stop{false};
+    std::thread thread;
+};
+
+bool isPipe(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISFIFO(st.st_mode);
 }
 
 QStringList segnames()
@@ -351,6 +400,89 @@ TEST_F(StartupTest, AnUnwritableSettingsDirectoryIsReportedOnce)
     QMetaObject::invokeMethod(segment("_probe")->object, "setSetting", Q_ARG(QString, "count"),
                               Q_ARG(QVariant, 7), Q_ARG(bool, true));
     EXPECT_EQ(watcher.boxes.size(), 1);
+}
+
+// A pipe or a directory where a ".pst" should be: the host starts,
+// says once that the file cannot be written, runs on the defaults, and
+// never reads or writes through it, not even when a value changes later
+// or the host ends.  A file replaced by a pipe after the start is left
+// alone as well.
+TEST_F(StartupTest, SettingsFilesThatAreNoRegularFilesAreReportedOnceAndLeftAlone)
+{
+    enum Kind { Pipe, Directory, PipeLater };
+    struct Case {
+        const char *name;
+        bool core; // the core's file, else the probe plug-in's
+        Kind kind;
+    };
+    const Case cases[] = {
+        {"the core's file is a pipe", true, Pipe},
+        {"the core's file is a directory", true, Directory},
+        {"a plug-in's file is a pipe", false, Pipe},
+        {"a plug-in's file is a directory", false, Directory},
+        {"a plug-in's file becomes a pipe after the start", false, PipeLater},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        watcher.boxes.clear();
+        addPlugin("probe.so");
+        addRuntime("runtime_good.so", "qvstudio.so");
+        const QString file = c.core ? work + "/coresettings.pst" : app + "/plugins/probe.pst";
+        const QString other = c.core ? app + "/plugins/probe.pst" : work + "/coresettings.pst";
+        const auto makePipe = [&] {
+            QFile::remove(file);
+            ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+        };
+        std::unique_ptr<PipeWatch> watch;
+        if (c.kind == Pipe) {
+            makePipe();
+            watch = std::make_unique<PipeWatch>(file);
+        } else if (c.kind == Directory) {
+            ASSERT_TRUE(QDir().mkdir(file));
+        }
+
+        startHost();
+        const QList<Box> report{{QStringLiteral("ВНИМАНИЕ!"),
+                                 QStringLiteral("Ошибка записи в файл ") + file}};
+        if (c.kind == PipeLater) {
+            EXPECT_TRUE(watcher.boxes.isEmpty());
+            makePipe();
+            watch = std::make_unique<PipeWatch>(file);
+        } else {
+            EXPECT_EQ(watcher.boxes, report);
+        }
+        // The defaults are in effect; the other file is written as ever.
+        EXPECT_EQ(window->pluginSettingsDir, app + "/plugins");
+        EXPECT_EQ(segment("_probe")->object->property("count").toInt(), 5);
+        QByteArray expectedOther =
+            hosttest::readAll(hosttest::fixture(c.core ? "first_exchange.pst"
+                                                       : "coresettings_first.pst"));
+        expectedOther.replace("@APP@", app.toUtf8());
+        EXPECT_EQ(hosttest::readAll(other), expectedOther);
+
+        // Values changed later, written at once or when the host ends.
+        QMetaObject::invokeMethod(segment("_probe")->object, "setSetting",
+                                  Q_ARG(QString, "count"), Q_ARG(QVariant, 7), Q_ARG(bool, true));
+        QMetaObject::invokeMethod(segment("_probe")->object, "setSetting",
+                                  Q_ARG(QString, "mode"), Q_ARG(QVariant, 2), Q_ARG(bool, false));
+        coreSegment.settings->changeVariant(QStringLiteral("lastSceneLoaded"),
+                                            QStringLiteral("схема"), true);
+        coreSegment.settings->changeVariant(QStringLiteral("pluginSettingsDir"), root, false);
+        EXPECT_EQ(watcher.boxes, report);
+        window.reset();
+        EXPECT_EQ(watcher.boxes, report);
+
+        if (c.kind == Directory) {
+            EXPECT_TRUE(QFileInfo(file).isDir());
+            EXPECT_TRUE(QDir(file).isEmpty());
+        } else {
+            EXPECT_TRUE(isPipe(file));
+            EXPECT_EQ(watch->readers, 0);
+        }
+        watch.reset();
+    }
 }
 
 TEST_F(StartupTest, AutomaticConnectionsAreMadeOnceAndThenRun)
