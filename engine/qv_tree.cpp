@@ -117,7 +117,7 @@ static int load_code(const char *name)
     return if_c_error ? if_c_error : E_FILEOPEN;
 }
 
-/* Step 8 of construction: clipboard and output empty, a new empty root
+/* A fresh program: clipboard and output empty, a new empty root
  * with the cursor on its end, no selection, edit checks off, not
  * compiled; the object becomes the current one. */
 static void start_tree(QvTree *t)

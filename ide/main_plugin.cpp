@@ -10,23 +10,11 @@
 #include "ext_loader.h"
 #include "mainwindow.h"
 #include "qv_metatypes.h"
+#include "runtime_rows.h"
 
-SEGINTERFACE ideInterfaces[7] = {
-    // caption, key, signature, connection type, partner, automatic
-    {"", "RelayEditorMessageQString", "2sigRelayMessage( QString )", Qt::AutoConnection,
-     nullptr, true},
-    {"", "QvTablesStartRequest2Arrays", "1tablesRequest()", Qt::DirectConnection,
-     &ideInterfaces[2], false},
-    {"", nullptr, "2tablesAnswer( ARRAY*, ARRAY* )", Qt::DirectConnection, &ideInterfaces[1],
-     false},
-    {"", "QvCOMILERINFOStartRequest", "1compilerInfoRequest( COMPILERINFO* )",
-     Qt::DirectConnection, nullptr, false},
-    {"", "QvStartDebugOrExecuteProgramQString", "1debugProgram( QString )", Qt::AutoConnection,
-     nullptr, false},
-    {"", "QvIsComplerFreeInfoRequestVoid", "1isCompilerFree()", Qt::AutoConnection,
-     &ideInterfaces[6], false},
-    {"", nullptr, "2ifCompilerBusy( int )", Qt::AutoConnection, &ideInterfaces[5], false},
-};
+/* The runtime module's seven rows; the IDE relays on the GUI thread. */
+SEGINTERFACE ideInterfaces[QV_RUNTIME_ROW_COUNT] = {
+    QV_RUNTIME_ROWS(ideInterfaces, Qt::AutoConnection)};
 
 SEGINTERFACES ideSegment = {
     "QV_WUN",

@@ -5,28 +5,10 @@
  * The host finds "qvstudio.so" in its application directory, takes the
  * plug-in object (Qt's instance entry: one main_plugin, kept in a guarded
  * pointer) and calls initSegment once on its GUI thread.  initSegment
- * builds the IDE window and returns ideSegment, whose seven rows name the
- * window's signals and slots:
- *
- *   row  key / signature                               type    partner  automatic
- *   0    "RelayEditorMessageQString"
- *        "2sigRelayMessage( QString )"               auto    -        yes
- *   1    "QvTablesStartRequest2Arrays"
- *        "1tablesRequest()"                          direct  row 2    no
- *   2    none
- *        "2tablesAnswer( ARRAY*, ARRAY* )"           direct  row 1    no
- *   3    "QvCOMILERINFOStartRequest"
- *        "1compilerInfoRequest( COMPILERINFO* )"     direct  -        no
- *   4    "QvStartDebugOrExecuteProgramQString"
- *        "1debugProgram( QString )"                  auto    -        no
- *   5    "QvIsComplerFreeInfoRequestVoid"
- *        "1isCompilerFree()"                         auto    row 6    no
- *   6    none
- *        "2ifCompilerBusy( int )"                    auto    row 5    no
- *
- * Other segments match the keys as exact strings (the misspellings are the
- * published ones) and the host hands the signatures, blanks and all, to
- * Qt's string-based connect.  Every caption is "" (never null).  The
+ * builds the IDE window and returns ideSegment, whose rows are the seven
+ * every runtime module publishes (runtime_rows.h), naming the window's
+ * signals and slots; its relay row is an automatic connection, since the
+ * window relays on the GUI thread.  Every caption is "" (never null).  The
  * record's stop slot is the window's "1slExit()".
  *
  * The module exports Qt's plug-in entries only (plugins/segment_plugin.map):
@@ -38,7 +20,7 @@
 
 #include <QObject>
 
-#include "segment.h"
+#include "runtime_rows.h"
 
 QT_BEGIN_NAMESPACE
 class QApplication;
@@ -59,7 +41,7 @@ public:
 
 /* The IDE's segment record and its seven rows (table above). */
 extern SEGINTERFACES ideSegment;
-extern SEGINTERFACE ideInterfaces[7];
+extern SEGINTERFACE ideInterfaces[QV_RUNTIME_ROW_COUNT];
 
 /* The engine's output hook outside program runs (compiling, loading,
  * saving, editing errors): appends the text to the window's message dock.

@@ -14,6 +14,7 @@
 #include "const_table.h"
 #include "env.h"
 #include "ext_loader.h"
+#include "runtime_rows.h"
 #include "op_table.h"
 #include "qv_errors.h"
 #include "run.h"
@@ -28,20 +29,11 @@ main_stdplugin *theRunner = nullptr;
 char runnerEmpty[1] = {0};
 char *runnerArgv[3] = {runnerEmpty, runnerEmpty, nullptr};
 
-SEGINTERFACE runnerInterfaces[8] = {
-    {"", "RelayEditorMessageQString", "2sigRelayMessage( QString )",
-     Qt::BlockingQueuedConnection, nullptr, true},
-    {"", "QvTablesStartRequest2Arrays", "1tablesRequest()", Qt::DirectConnection,
-     &runnerInterfaces[2], false},
-    {"", nullptr, "2tablesAnswer( ARRAY*, ARRAY* )", Qt::DirectConnection, &runnerInterfaces[1],
-     false},
-    {"", "QvCOMILERINFOStartRequest", "1compilerInfoRequest( COMPILERINFO* )",
-     Qt::DirectConnection, nullptr, false},
-    {"", "QvStartDebugOrExecuteProgramQString", "1debugProgram( QString )", Qt::AutoConnection,
-     nullptr, false},
-    {"", "QvIsComplerFreeInfoRequestVoid", "1isCompilerFree()", Qt::AutoConnection,
-     &runnerInterfaces[6], false},
-    {"", nullptr, "2ifCompilerBusy( int )", Qt::AutoConnection, &runnerInterfaces[5], false},
+/* The runtime module's seven rows, relayed from the run thread (blocking,
+ * so that the console has the text before the run goes on), and the
+ * runner's own error-number signal. */
+SEGINTERFACE runnerInterfaces[QV_RUNTIME_ROW_COUNT + 1] = {
+    QV_RUNTIME_ROWS(runnerInterfaces, Qt::BlockingQueuedConnection),
     {"", "QvAddConsoleErrorMsgNumberUnsignedInt", "2addConsoleErrMsg(unsigned int)",
      Qt::AutoConnection, nullptr, true},
 };
