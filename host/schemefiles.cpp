@@ -36,6 +36,11 @@
  * is refused like one naming a plug-in that is not loaded: there is
  * nothing to place.
  *
+ * A file is read as a regular file only, of at most 8 MiB and nesting
+ * no deeper than 16 elements (a scheme nests four); a larger or deeper
+ * one is no scheme, refused before the DOM parser sees it.  The listed
+ * name of "Upper.QRS" is "Upper": open and delete find such a file too.
+ *
  * A load empties the canvas before the file is read, so a load that fails
  * leaves it empty or with what was read before the failing element; the
  * canvas is then named "Нет имени", so that saving cannot overwrite the
@@ -56,6 +61,7 @@
 #include <QMessageBox>
 #include <QSaveFile>
 #include <QSignalBlocker>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <cmath>
@@ -74,6 +80,14 @@ const QString interfacesTag = QStringLiteral("interfaces");
 const QString signalTag = QStringLiteral("signal");
 const QString receiverTag = QStringLiteral("receiver");
 const QString schemeSuffix = QStringLiteral(".qrs");
+
+/* Bounds no scheme comes near: a scheme nests four elements deep, and it
+ * takes some hundred bytes per segment and per connection.  A file
+ * beyond either is refused before a DOM is built: Qt's DOM parser takes
+ * minutes over a deeply nested file, and frees such a tree recursively,
+ * past the end of the stack. */
+const int maxSchemeDepth = 16;
+const qint64 maxSchemeSize = 8 * 1024 * 1024;
 
 /* Where a receiver without a palette item is said to stand: any value but
  * 0 would do, since nothing is placed for it. */
@@ -127,6 +141,43 @@ SEGINTERFACES *findSegment(const QString &segname, uint instance)
             uint(s->instance) == instance)
             return s;
     return nullptr;
+}
+
+/* Whether text nests its elements no deeper than maxSchemeDepth, read as
+ * a stream, which stops at the first level too many.  A text that is not
+ * well-formed before that is left to the DOM parser to refuse. */
+bool withinSchemeDepth(const QByteArray &text)
+{
+    QXmlStreamReader reader(text);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement && ++depth > maxSchemeDepth)
+            return false;
+        if (token == QXmlStreamReader::EndElement)
+            --depth;
+    }
+    return true;
+}
+
+/* The file of the scheme listed as name: name + ".qrs", or, when there is
+ * no such entry, the first (by name, letter case significant, as listed)
+ * regular file of the working directory that is name followed by ".qrs"
+ * in other letters ("Upper.QRS" for "Upper"); the list takes the suffix
+ * in any case, and open and delete must reach what it shows. */
+QString schemeFile(const QString &name)
+{
+    const QString exact = name + schemeSuffix;
+    if (QFileInfo(exact).exists() || QFileInfo(exact).isSymLink())
+        return exact;
+    QStringList files = QDir(QStringLiteral(".")).entryList(
+        QDir::Files | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDir::NoSort);
+    std::sort(files.begin(), files.end());
+    for (const QString &file : std::as_const(files))
+        if (file.size() == exact.size() && file.startsWith(name) &&
+            file.endsWith(schemeSuffix, Qt::CaseInsensitive))
+            return file;
+    return exact;
 }
 
 const char *signatureAt(const SEGINTERFACES *segment, uint32_t row)
@@ -224,9 +275,10 @@ bool MainWindow::loadMainScene(QString filename)
 
 bool MainWindow::readSchemeFile(const QString &filename)
 {
-    QFile file(filename + schemeSuffix);
+    QFile file(schemeFile(filename));
     QDomDocument doc;
     QString failure;
+    bool tooBig = false;
     const QFileInfo info(file.fileName());
     if (info.exists() && !info.isFile() && !info.isDir()) {
         // A pipe, socket or device: nothing to read whole, and opening a
@@ -235,13 +287,16 @@ bool MainWindow::readSchemeFile(const QString &filename)
     } else if (!file.open(QIODevice::ReadOnly)) {
         failure = file.errorString();
     } else {
-        // Qt keeps the part before a parse error: that is no scheme.
-        if (!doc.setContent(&file))
-            doc.clear();
+        // One byte more than the bound tells a file beyond it.
+        const QByteArray text = file.read(maxSchemeSize + 1);
         // Read errors are cleared by close().
         if (file.error() != QFileDevice::NoError)
             failure = file.errorString();
         file.close();
+        tooBig = text.size() > maxSchemeSize || !withinSchemeDepth(text);
+        // Qt keeps the part before a parse error: that is no scheme.
+        if (failure.isNull() && !tooBig && !doc.setContent(text))
+            doc.clear();
     }
     if (!failure.isNull()) {
         readerBox(tr("Ошибка чтения схемы ") + filename + QStringLiteral("\n") + failure);
@@ -249,7 +304,7 @@ bool MainWindow::readSchemeFile(const QString &filename)
     }
 
     const QDomElement root = doc.documentElement();
-    if (root.isNull() || root.tagName() != schemeTag) {
+    if (tooBig || root.isNull() || root.tagName() != schemeTag) {
         readerBox(tr("Файл ") + filename +
                   tr(" не является схемой соединений.\nЕго загрузка невозможна."));
         return false;
@@ -500,5 +555,5 @@ void MainWindow::on_deleteScheme_clicked()
         return;
     // The directory watcher refreshes the list; a file that cannot go stays
     // without a word.
-    QFile::remove(selectedScheme + schemeSuffix);
+    QFile::remove(schemeFile(selectedScheme));
 }

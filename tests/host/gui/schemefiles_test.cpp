@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -850,6 +851,82 @@ TEST_F(SchemeFilesTest, AFailedWriteKeepsTheOldFileWhole)
     EXPECT_EQ(watcher.boxes, QList<Box>({{QStringLiteral("Ошибка записи схемы d"),
                                           QStringLiteral("Filename refers to a directory")}}));
     EXPECT_TRUE(canvas->modified);
+}
+
+// ---- hostile files --------------------------------------------------------------------
+
+// Files no scheme looks like, met as a user meets them: the regular ones
+// are listed and opened from the list; a pipe or a directory named "x.qrs"
+// is not listed and is reached as a remembered last scheme would be.  A
+// file nested deeper than a scheme used to take minutes in the DOM parser
+// and then overflow the stack freeing the tree; one far larger than a
+// scheme was read whole; one with its suffix in capitals was listed but
+// could not be opened.
+TEST_F(SchemeFilesTest, HostileFilesGetTheirReportOrTheirLoad)
+{
+    enum Kind { Text, Directory, Fifo };
+    struct Case {
+        const char *what;
+        QString file;
+        Kind kind;
+        QByteArray content;
+        QString listedAs; // the name in the list and the one opened
+        QList<Box> boxes;
+        int items; // on the canvas after the open
+    };
+    const auto notScheme = [](const char *name) {
+        return Box{warning, QStringLiteral("Файл %1 не является схемой соединений.\n"
+                                           "Его загрузка невозможна.")
+                                .arg(QString::fromLatin1(name))};
+    };
+    const QByteArray deep = "<!DOCTYPE quorlscheme>\n<quorlscheme>" +
+                            QByteArray("<interfaces>").repeated(100000);
+    // Well-formed, and a good (empty) scheme but for its 8 MiB of blanks.
+    QByteArray big = scheme("");
+    big.insert(big.indexOf("</quorlscheme>"), QByteArray(8 << 20, ' '));
+    const Case cases[] = {
+        {"nested far deeper than a scheme", "deep.qrs", Text, deep, "deep", {notScheme("deep")},
+         0},
+        {"larger than any scheme", "big.qrs", Text, big, "big", {notScheme("big")}, 0},
+        {"a pipe named x.qrs", "x.qrs", Fifo, {}, "x",
+         {{warning, QStringLiteral("Ошибка чтения схемы x\nЭто не обычный файл")}}, 0},
+        {"a directory named x.qrs", "x.qrs", Directory, {}, "x",
+         {{warning, QStringLiteral("Ошибка чтения схемы x\nfile to open is a directory")}}, 0},
+        {"the suffix in capitals", "Upper.QRS", Text, schemeFixture("two_probes.qrs"), "Upper",
+         {}, 2},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        click("clearScheme");
+        watcher.boxes.clear();
+        const QString file = work + QLatin1Char('/') + k.file;
+        if (k.kind == Text)
+            writeFile(file, k.content);
+        else if (k.kind == Directory)
+            ASSERT_TRUE(QDir(work).mkdir(k.file));
+        else
+            ASSERT_EQ(mkfifo(file.toUtf8().constData(), 0600), 0);
+
+        if (k.kind == Text) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return listed().contains(k.listedAs); }, 5000));
+            settle();
+            choose(k.listedAs);
+            click("testLoad");
+        } else {
+            settle();
+            EXPECT_FALSE(listed().contains(k.listedAs));
+            window->loadMainScene(k.listedAs);
+        }
+        EXPECT_EQ(watcher.boxes, k.boxes);
+        EXPECT_EQ(canvas->connectableItems().size(), k.items);
+        EXPECT_EQ(opened->text(), k.boxes.isEmpty() ? k.listedAs : noName);
+        EXPECT_EQ(window->lastSceneLoaded, k.boxes.isEmpty() ? k.listedAs : QString());
+
+        if (k.kind == Directory)
+            QDir(work).rmdir(k.file);
+        else
+            QFile::remove(file);
+    }
 }
 
 } // namespace
