@@ -61,6 +61,7 @@
 #include <QMessageBox>
 #include <QSaveFile>
 #include <QSignalBlocker>
+#include <QStandardPaths>
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -178,6 +179,21 @@ QString schemeFile(const QString &name)
             file.endsWith(schemeSuffix, Qt::CaseInsensitive))
             return file;
     return exact;
+}
+
+/* Whether the desktop's home trash ($XDG_DATA_HOME/Trash) is there, or
+ * can be made with the owner-only rights a trash has.  Qt's move to the
+ * trash, finding no trash at all, takes the working directory for one
+ * and makes "files" and "info" there; it is asked only when the home
+ * trash, its last resort, stands. */
+bool homeTrashStands()
+{
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (data.isEmpty() || !QFileInfo(data).isDir())
+        return false;
+    const QString trash = data + QStringLiteral("/Trash");
+    return QFileInfo(trash).isDir() ||
+           QDir().mkdir(trash, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 const char *signatureAt(const SEGINTERFACES *segment, uint32_t row)
@@ -553,7 +569,11 @@ void MainWindow::on_deleteScheme_clicked()
         QMessageBox::Yes | QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;
-    // The directory watcher refreshes the list; a file that cannot go stays
+    // Into the desktop's trash, from where the user can restore it as the
+    // question says; where there is no trash to use, removed.  The
+    // directory watcher refreshes the list; a file that cannot go stays
     // without a word.
-    QFile::remove(schemeFile(selectedScheme));
+    const QString file = schemeFile(selectedScheme);
+    if (!homeTrashStands() || !QFile::moveToTrash(file))
+        QFile::remove(file);
 }

@@ -115,11 +115,30 @@ protected:
     void SetUp() override
     {
         HostFixture::SetUp();
+        // The desktop's trash, where a delete puts a scheme, is the test's
+        // own: HOME (whose file system decides which trash Qt takes) and
+        // XDG_DATA_HOME (where the home trash is) in its directory.
+        for (const char *variable : {"HOME", "XDG_DATA_HOME"})
+            savedEnvironment.append(
+                {variable, qgetenv(variable), qEnvironmentVariableIsSet(variable)});
+        qputenv("HOME", root.toUtf8());
+        qputenv("XDG_DATA_HOME", (root + "/data").toUtf8());
         addPlugin("probe.so");
         addPlugin("probe3.so");
         addRuntime("runtime_good.so", "qvstudio.so");
         ASSERT_NO_FATAL_FAILURE(start());
         ASSERT_TRUE(watcher.boxes.isEmpty());
+    }
+
+    void TearDown() override
+    {
+        HostFixture::TearDown();
+        for (const SavedVariable &v : std::as_const(savedEnvironment)) {
+            if (v.set)
+                qputenv(v.name, v.value);
+            else
+                qunsetenv(v.name);
+        }
     }
 
     // Starts the host (again) and finds what the tests use.
@@ -245,6 +264,13 @@ protected:
     MainScene *canvas = nullptr;
     QComboBox *combo = nullptr;
     QLineEdit *opened = nullptr;
+
+    struct SavedVariable {
+        const char *name;
+        QByteArray value;
+        bool set;
+    };
+    QList<SavedVariable> savedEnvironment;
 };
 
 // ---- the writer --------------------------------------------------------------
@@ -927,6 +953,54 @@ TEST_F(SchemeFilesTest, HostileFilesGetTheirReportOrTheirLoad)
         else
             QFile::remove(file);
     }
+}
+
+// ---- names and deleting ---------------------------------------------------------------
+
+// The delete question says the scheme can be restored with the system's
+// means: it goes to the desktop's trash (the test's own) - the file that
+// was listed, also with its suffix in capitals, which a delete used to
+// miss without a word.
+TEST_F(SchemeFilesTest, DeleteMovesTheListedFileToTheTrash)
+{
+    const QByteArray bytes = schemeFixture("two_probes.qrs");
+    ASSERT_TRUE(QDir().mkpath(root + "/data")); // a desktop's data directory
+    writeFile(work + "/Upper.QRS", bytes);
+    putScheme("b", bytes);
+    settle();
+    ASSERT_EQ(listed(), QStringList({"Upper", "b"}));
+
+    for (const QString &name : {QStringLiteral("Upper"), QStringLiteral("b")}) {
+        SCOPED_TRACE(name.toStdString());
+        choose(name);
+        watcher.answers = {QMessageBox::Yes};
+        click("deleteScheme");
+    }
+    EXPECT_TRUE(watcher.boxes.isEmpty());
+    EXPECT_TRUE(QDir(work).entryList({"*.qrs", "*.QRS"}).isEmpty());
+    const QString trash = root + "/data/Trash";
+    EXPECT_EQ(QDir(trash + "/files").entryList(QDir::Files, QDir::Name),
+              QStringList({"Upper.QRS", "b.qrs"}));
+    EXPECT_EQ(hosttest::readAll(trash + "/files/Upper.QRS"), bytes);
+    EXPECT_EQ(QDir(trash + "/info").entryList(QDir::Files, QDir::Name),
+              QStringList({"Upper.QRS.trashinfo", "b.qrs.trashinfo"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return listed().isEmpty(); }, 5000));
+
+    // Where no trash can be made (the data directory is a file), the
+    // scheme is removed as before, and nothing is made in its place.
+    settle();
+    writeFile(root + "/nodata", "x");
+    qputenv("XDG_DATA_HOME", (root + "/nodata").toUtf8());
+    putScheme("c", bytes);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed() == QStringList{"c"}; }, 5000));
+    settle();
+    choose("c");
+    watcher.answers = {QMessageBox::Yes};
+    click("deleteScheme");
+    EXPECT_FALSE(QFile::exists(path("c")));
+    EXPECT_TRUE(watcher.boxes.isEmpty());
+    EXPECT_EQ(QDir(work).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"coresettings.pst"});
 }
 
 } // namespace
