@@ -957,6 +957,57 @@ TEST_F(SchemeFilesTest, HostileFilesGetTheirReportOrTheirLoad)
 
 // ---- names and deleting ---------------------------------------------------------------
 
+// A scheme is a file of the working directory: a name that is a path
+// ("../escape" wrote outside it, "a/b" failed with a system message) or a
+// dot file is refused in the name dialog, which stays, and nothing is
+// written anywhere.
+TEST_F(SchemeFilesTest, TheNameDialogRefusesNamesThatLeaveTheWorkingDirectory)
+{
+    const Box refused{QStringLiteral("ВНИМАНИЕ"),
+                      QStringLiteral("Недопустимое имя схемы.\n\nИмя не может содержать символ "
+                                     "\"/\" и начинаться с точки.\nЗадайте другое имя.")};
+    window->placeOnCanvas(probe->item, QPointF(50, 60));
+    canvas->modified = true;
+    const auto everything = [this] {
+        QStringList out;
+        for (const QString &dir : {root, work})
+            for (const QString &entry : QDir(dir).entryList(QDir::AllEntries | QDir::Hidden |
+                                                            QDir::System | QDir::NoDotAndDotDot))
+                out << dir + QLatin1Char('/') + entry;
+        return out;
+    };
+    const QStringList before = everything();
+    const QString names[] = {QStringLiteral("a/b"),        QStringLiteral("../escape"),
+                             root + QStringLiteral("/abs"), QStringLiteral("./s"),
+                             QStringLiteral("."),          QStringLiteral(".."),
+                             QStringLiteral(".hidden"),    QStringLiteral("s/")};
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        watcher.boxes.clear();
+        click("saveSchemeAs");
+        QPointer<NameRequest> dialog = nameRequest();
+        ASSERT_TRUE(dialog);
+        answerName(name);
+        EXPECT_EQ(watcher.boxes, QList<Box>({refused}));
+        QTest::qWait(0);
+        EXPECT_EQ(nameRequest(), dialog.data()); // still open, with the name
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(dialog->findChild<QLineEdit *>("lineEdit")->text(), name);
+        dialog->close();
+        EXPECT_EQ(everything(), before);
+        EXPECT_EQ(canvas->objectName(), QString());
+        EXPECT_TRUE(canvas->modified);
+    }
+
+    // Dots inside a name are the user's.
+    watcher.boxes.clear();
+    click("saveSchemeAs");
+    answerName(QStringLiteral("v1.2"));
+    EXPECT_TRUE(watcher.boxes.isEmpty());
+    EXPECT_TRUE(QFileInfo(path("v1.2")).isFile());
+    EXPECT_EQ(opened->text(), QStringLiteral("v1.2"));
+}
+
 // The delete question says the scheme can be restored with the system's
 // means: it goes to the desktop's trash (the test's own) - the file that
 // was listed, also with its suffix in capitals, which a delete used to
