@@ -40,6 +40,9 @@
  * no deeper than 16 elements (a scheme nests four); a larger or deeper
  * one is no scheme, refused before the DOM parser sees it.  The listed
  * name of "Upper.QRS" is "Upper": open and delete find such a file too.
+ * A connection that stands when the file is read (one made automatically
+ * at start-up: leaving the canvas does not cut those) is what a scheme
+ * listing it asks for; it is taken as listed, once.
  *
  * A load empties the canvas before the file is read, so a load that fails
  * leaves it empty or with what was read before the failing element; the
@@ -275,7 +278,9 @@ bool MainWindow::loadMainScene(QString filename)
     // Emptied before the file is read: a scheme that fails leaves the
     // canvas empty or with the part read before the failure.
     mainScene->removeAllConnectableItems();
-    if (!readSchemeFile(filename)) {
+    const bool read = readSchemeFile(filename);
+    standingConnections.clear();
+    if (!read) {
         // Whatever is left is not the scheme the canvas was named after.
         nameCanvas(tr("Нет имени"));
         return false;
@@ -319,6 +324,10 @@ bool MainWindow::readSchemeFile(const QString &filename)
         return false;
     }
 
+    // Connections that stand before the file is read - those made
+    // automatically at start-up, which leaving the canvas does not cut -
+    // are what a scheme that lists them asks for: each is taken once.
+    standingConnections = connections->records();
     const QDomElement root = doc.documentElement();
     if (tooBig || root.isNull() || root.tagName() != schemeTag) {
         readerBox(tr("Файл ") + filename +
@@ -427,17 +436,24 @@ bool MainWindow::readReceiver(const QDomElement &element, SEGINTERFACES *sender,
                      "В схеме используется интерфейс не загруженного плагина."));
         return false;
     }
-    // The first row of that signature whose pair is not connected yet: a
-    // connection listed twice finds none the second time.
+    // The first row of that signature whose pair is not connected yet, or
+    // is a connection that stood before the file was read and is listed
+    // here the first time: a connection listed twice finds none the second
+    // time.
     for (uint32_t j = 0; j < receiver->interfaceCount; ++j) {
         const char *signature = signatureAt(receiver, j);
-        if (!signature || !signature[0] || ascii(signature + 1) != slot ||
-            connections->findConnection(sender, signalIndex, receiver, int(j)))
+        if (!signature || !signature[0] || ascii(signature + 1) != slot)
+            continue;
+        const bool connected = connections->findConnection(sender, signalIndex, receiver, int(j));
+        if (connected &&
+            !standingConnections.removeOne(CONNECTION{sender, &sender->interfaces[signalIndex],
+                                                      receiver, &receiver->interfaces[j]}))
             continue;
         if (receiver->item)
             placeOnCanvas(receiver->item, QPointF(x, y));
         // A pair that Qt refuses is left out without a message.
-        connections->connectRows(sender, signalIndex, receiver, int(j));
+        if (!connected)
+            connections->connectRows(sender, signalIndex, receiver, int(j));
         return true;
     }
     readerBox(tr("Схема не совместима с имеющимися плагинами\nВ схеме есть подключение к слоту,\n"

@@ -123,9 +123,7 @@ protected:
                 {variable, qgetenv(variable), qEnvironmentVariableIsSet(variable)});
         qputenv("HOME", root.toUtf8());
         qputenv("XDG_DATA_HOME", (root + "/data").toUtf8());
-        addPlugin("probe.so");
-        addPlugin("probe3.so");
-        addRuntime("runtime_good.so", "qvstudio.so");
+        addSegments();
         ASSERT_NO_FATAL_FAILURE(start());
         ASSERT_TRUE(watcher.boxes.isEmpty());
     }
@@ -139,6 +137,13 @@ protected:
             else
                 qunsetenv(v.name);
         }
+    }
+
+    virtual void addSegments()
+    {
+        addPlugin("probe.so");
+        addPlugin("probe3.so");
+        addRuntime("runtime_good.so", "qvstudio.so");
     }
 
     // Starts the host (again) and finds what the tests use.
@@ -1052,6 +1057,81 @@ TEST_F(SchemeFilesTest, DeleteMovesTheListedFileToTheTrash)
     EXPECT_TRUE(watcher.boxes.isEmpty());
     EXPECT_EQ(QDir(work).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{"coresettings.pst"});
+}
+
+// ---- automatic rows ---------------------------------------------------------------------
+
+// A segment's automatic output is connected at start-up and stays when the
+// segment leaves the canvas; the writer lists it like any connection.  Its
+// scheme used to be refused at load, as a connection to a slot the
+// plug-in lacks, since the pair was connected already.
+class AutoRowSchemeTest : public SchemeFilesTest
+{
+protected:
+    void addSegments() override
+    {
+        SchemeFilesTest::addSegments();
+        addPlugin("probe_autosignal.so");
+    }
+};
+
+TEST_F(AutoRowSchemeTest, ASchemeWithAnAutomaticRowIsSavedAndReopened)
+{
+    SEGINTERFACES *automatic = segment("_autosignal");
+    ASSERT_TRUE(automatic && automatic->item);
+    const QStringList automaticRecords{"_autosignal:0>_probe:1", "_autosignal:0>_probe3:1"};
+    ASSERT_EQ(recordsFrom("_autosignal"), automaticRecords);
+
+    window->placeOnCanvas(automatic->item, QPointF(40, 50));
+    click("saveSchemeAs");
+    answerName(QStringLiteral("auto"));
+    ASSERT_TRUE(watcher.boxes.isEmpty());
+    const QString written = canonical(hosttest::readAll(path("auto")));
+    EXPECT_TRUE(written.contains("<interfaces instance=\"0\" segname=\"_autosignal\" xpos=\"40\" "
+                                 "ypos=\"50\">\n  <signal name=\"2dataOut(QString)\">\n"
+                                 "   <receiver instance=\"0\" recname=\"_probe\" "
+                                 "slot=\"dataIn(QString)\""))
+        << written.toStdString();
+
+    const auto reopened = [&] {
+        EXPECT_TRUE(watcher.boxes.isEmpty());
+        EXPECT_EQ(opened->text(), QStringLiteral("auto"));
+        EXPECT_EQ(automatic->item->scene(), canvas);
+        EXPECT_EQ(automatic->item->pos(), QPointF(40, 50));
+        EXPECT_EQ(probe->item->scene(), canvas); // placed as the receiver
+        EXPECT_EQ(recordsFrom("_autosignal"), automaticRecords);
+    };
+    // From the list, then as the last scheme at the next start.
+    click("clearScheme");
+    settle();
+    choose(QStringLiteral("auto"));
+    click("testLoad");
+    reopened();
+    // One connection, not a second one over it.  (Only here: the plug-in
+    // objects outlive a host of this process, with its connections.)
+    QMetaObject::invokeMethod(automatic->object, "sendData", Q_ARG(QString, "once"));
+    EXPECT_EQ(probe->object->property("dataCount").toInt(), 1);
+    window.reset();
+    ASSERT_NO_FATAL_FAILURE(start());
+    automatic = segment("_autosignal");
+    reopened();
+
+    // Listed twice, it is taken once: the second listing is refused as
+    // any connection listed twice is.
+    watcher.boxes.clear();
+    putScheme("twice",
+              scheme("<interfaces segname='_autosignal' instance='0' xpos='5' ypos='5'>"
+                     "<signal name='2dataOut(QString)'>"
+                     "<receiver recname='_probe' instance='0' slot='dataIn(QString)' "
+                     "xpos='9' ypos='9'/>"
+                     "<receiver recname='_probe' instance='0' slot='dataIn(QString)' "
+                     "xpos='9' ypos='9'/></signal></interfaces>"));
+    EXPECT_FALSE(window->loadMainScene("twice"));
+    EXPECT_EQ(watcher.boxes,
+              QList<Box>({{warning, QStringLiteral("Схема не совместима с имеющимися плагинами\n"
+                                                   "В схеме есть подключение к слоту,\n"
+                                                   "отсутствующему у плагина _probe")}}));
+    EXPECT_EQ(recordsFrom("_autosignal"), automaticRecords);
 }
 
 } // namespace
