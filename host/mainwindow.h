@@ -16,6 +16,7 @@
 #include <QSet>
 #include <QString>
 
+#include "connectionlist.h"
 #include "segment.h"
 
 QT_BEGIN_NAMESPACE
@@ -122,6 +123,9 @@ private:
      * connected and whose answer has not come yet. */
     QSet<QObject *> awaitingStop;
     bool writeFailureShown = false;
+    /* While a scheme is read: the connections that stood before, not yet
+     * listed by it (schemefiles.cpp). */
+    QList<CONNECTION> standingConnections;
 };
 
 #endif

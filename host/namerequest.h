@@ -3,7 +3,9 @@
  *
  * Modeless: it shows itself with the proposed name in its line, focused
  * and selected, and goes when it is closed.  OK sends the line's text with
- * sendName; Cancel (or closing the window) sends nothing.
+ * sendName; Cancel (or closing the window) sends nothing.  A name that
+ * is no file of the working directory ("a/b", "..", ".hidden") is refused
+ * with a message, and the dialog stays.
  */
 #ifndef QV_HOST_NAMEREQUEST_H
 #define QV_HOST_NAMEREQUEST_H
@@ -24,6 +26,10 @@ class NameRequest : public QDialog
 public:
     NameRequest(QWidget *parent, QString name);
     ~NameRequest() override;
+
+public slots:
+    /* Closes the dialog, unless its name is refused (with a message). */
+    void accept() override;
 
 signals:
     void sendName(QString name);

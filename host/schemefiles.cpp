@@ -36,6 +36,14 @@
  * is refused like one naming a plug-in that is not loaded: there is
  * nothing to place.
  *
+ * A file is read as a regular file only, of at most 8 MiB and nesting
+ * no deeper than 16 elements (a scheme nests four); a larger or deeper
+ * one is no scheme, refused before the DOM parser sees it.  The listed
+ * name of "Upper.QRS" is "Upper": open and delete find such a file too.
+ * A connection that stands when the file is read (one made automatically
+ * at start-up: leaving the canvas does not cut those) is what a scheme
+ * listing it asks for; it is taken as listed, once.
+ *
  * A load empties the canvas before the file is read, so a load that fails
  * leaves it empty or with what was read before the failing element; the
  * canvas is then named "Нет имени", so that saving cannot overwrite the
@@ -56,6 +64,8 @@
 #include <QMessageBox>
 #include <QSaveFile>
 #include <QSignalBlocker>
+#include <QStandardPaths>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <cmath>
@@ -74,6 +84,14 @@ const QString interfacesTag = QStringLiteral("interfaces");
 const QString signalTag = QStringLiteral("signal");
 const QString receiverTag = QStringLiteral("receiver");
 const QString schemeSuffix = QStringLiteral(".qrs");
+
+/* Bounds no scheme comes near: a scheme nests four elements deep, and it
+ * takes some hundred bytes per segment and per connection.  A file
+ * beyond either is refused before a DOM is built: Qt's DOM parser takes
+ * minutes over a deeply nested file, and frees such a tree recursively,
+ * past the end of the stack. */
+const int maxSchemeDepth = 16;
+const qint64 maxSchemeSize = 8 * 1024 * 1024;
 
 /* Where a receiver without a palette item is said to stand: any value but
  * 0 would do, since nothing is placed for it. */
@@ -127,6 +145,58 @@ SEGINTERFACES *findSegment(const QString &segname, uint instance)
             uint(s->instance) == instance)
             return s;
     return nullptr;
+}
+
+/* Whether text nests its elements no deeper than maxSchemeDepth, read as
+ * a stream, which stops at the first level too many.  A text that is not
+ * well-formed before that is left to the DOM parser to refuse. */
+bool withinSchemeDepth(const QByteArray &text)
+{
+    QXmlStreamReader reader(text);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement && ++depth > maxSchemeDepth)
+            return false;
+        if (token == QXmlStreamReader::EndElement)
+            --depth;
+    }
+    return true;
+}
+
+/* The file of the scheme listed as name: name + ".qrs", or, when there is
+ * no such entry, the first (by name, letter case significant, as listed)
+ * regular file of the working directory that is name followed by ".qrs"
+ * in other letters ("Upper.QRS" for "Upper"); the list takes the suffix
+ * in any case, and open and delete must reach what it shows. */
+QString schemeFile(const QString &name)
+{
+    const QString exact = name + schemeSuffix;
+    if (QFileInfo(exact).exists() || QFileInfo(exact).isSymLink())
+        return exact;
+    QStringList files = QDir(QStringLiteral(".")).entryList(
+        QDir::Files | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDir::NoSort);
+    std::sort(files.begin(), files.end());
+    for (const QString &file : std::as_const(files))
+        if (file.size() == exact.size() && file.startsWith(name) &&
+            file.endsWith(schemeSuffix, Qt::CaseInsensitive))
+            return file;
+    return exact;
+}
+
+/* Whether the desktop's home trash ($XDG_DATA_HOME/Trash) is there, or
+ * can be made with the owner-only rights a trash has.  Qt's move to the
+ * trash, finding no trash at all, takes the working directory for one
+ * and makes "files" and "info" there; it is asked only when the home
+ * trash, its last resort, stands. */
+bool homeTrashStands()
+{
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (data.isEmpty() || !QFileInfo(data).isDir())
+        return false;
+    const QString trash = data + QStringLiteral("/Trash");
+    return QFileInfo(trash).isDir() ||
+           QDir().mkdir(trash, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 const char *signatureAt(const SEGINTERFACES *segment, uint32_t row)
@@ -208,7 +278,9 @@ bool MainWindow::loadMainScene(QString filename)
     // Emptied before the file is read: a scheme that fails leaves the
     // canvas empty or with the part read before the failure.
     mainScene->removeAllConnectableItems();
-    if (!readSchemeFile(filename)) {
+    const bool read = readSchemeFile(filename);
+    standingConnections.clear();
+    if (!read) {
         // Whatever is left is not the scheme the canvas was named after.
         nameCanvas(tr("Нет имени"));
         return false;
@@ -224,9 +296,10 @@ bool MainWindow::loadMainScene(QString filename)
 
 bool MainWindow::readSchemeFile(const QString &filename)
 {
-    QFile file(filename + schemeSuffix);
+    QFile file(schemeFile(filename));
     QDomDocument doc;
     QString failure;
+    bool tooBig = false;
     const QFileInfo info(file.fileName());
     if (info.exists() && !info.isFile() && !info.isDir()) {
         // A pipe, socket or device: nothing to read whole, and opening a
@@ -235,21 +308,28 @@ bool MainWindow::readSchemeFile(const QString &filename)
     } else if (!file.open(QIODevice::ReadOnly)) {
         failure = file.errorString();
     } else {
-        // Qt keeps the part before a parse error: that is no scheme.
-        if (!doc.setContent(&file))
-            doc.clear();
+        // One byte more than the bound tells a file beyond it.
+        const QByteArray text = file.read(maxSchemeSize + 1);
         // Read errors are cleared by close().
         if (file.error() != QFileDevice::NoError)
             failure = file.errorString();
         file.close();
+        tooBig = text.size() > maxSchemeSize || !withinSchemeDepth(text);
+        // Qt keeps the part before a parse error: that is no scheme.
+        if (failure.isNull() && !tooBig && !doc.setContent(text))
+            doc.clear();
     }
     if (!failure.isNull()) {
         readerBox(tr("Ошибка чтения схемы ") + filename + QStringLiteral("\n") + failure);
         return false;
     }
 
+    // Connections that stand before the file is read - those made
+    // automatically at start-up, which leaving the canvas does not cut -
+    // are what a scheme that lists them asks for: each is taken once.
+    standingConnections = connections->records();
     const QDomElement root = doc.documentElement();
-    if (root.isNull() || root.tagName() != schemeTag) {
+    if (tooBig || root.isNull() || root.tagName() != schemeTag) {
         readerBox(tr("Файл ") + filename +
                   tr(" не является схемой соединений.\nЕго загрузка невозможна."));
         return false;
@@ -356,17 +436,24 @@ bool MainWindow::readReceiver(const QDomElement &element, SEGINTERFACES *sender,
                      "В схеме используется интерфейс не загруженного плагина."));
         return false;
     }
-    // The first row of that signature whose pair is not connected yet: a
-    // connection listed twice finds none the second time.
+    // The first row of that signature whose pair is not connected yet, or
+    // is a connection that stood before the file was read and is listed
+    // here the first time: a connection listed twice finds none the second
+    // time.
     for (uint32_t j = 0; j < receiver->interfaceCount; ++j) {
         const char *signature = signatureAt(receiver, j);
-        if (!signature || !signature[0] || ascii(signature + 1) != slot ||
-            connections->findConnection(sender, signalIndex, receiver, int(j)))
+        if (!signature || !signature[0] || ascii(signature + 1) != slot)
+            continue;
+        const bool connected = connections->findConnection(sender, signalIndex, receiver, int(j));
+        if (connected &&
+            !standingConnections.removeOne(CONNECTION{sender, &sender->interfaces[signalIndex],
+                                                      receiver, &receiver->interfaces[j]}))
             continue;
         if (receiver->item)
             placeOnCanvas(receiver->item, QPointF(x, y));
         // A pair that Qt refuses is left out without a message.
-        connections->connectRows(sender, signalIndex, receiver, int(j));
+        if (!connected)
+            connections->connectRows(sender, signalIndex, receiver, int(j));
         return true;
     }
     readerBox(tr("Схема не совместима с имеющимися плагинами\nВ схеме есть подключение к слоту,\n"
@@ -498,7 +585,11 @@ void MainWindow::on_deleteScheme_clicked()
         QMessageBox::Yes | QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;
-    // The directory watcher refreshes the list; a file that cannot go stays
+    // Into the desktop's trash, from where the user can restore it as the
+    // question says; where there is no trash to use, removed.  The
+    // directory watcher refreshes the list; a file that cannot go stays
     // without a word.
-    QFile::remove(selectedScheme + schemeSuffix);
+    const QString file = schemeFile(selectedScheme);
+    if (!homeTrashStands() || !QFile::moveToTrash(file))
+        QFile::remove(file);
 }

@@ -11,9 +11,9 @@
  * the plug-ins through dynamic properties of their objects
  * (QObject::property), so they need none of these sources.
  *
- * probe.so, probe3.so, probe_deaf.so, probe_autofirst.so - one source
- *   (probe_plugin.cpp) built four times; a segment plug-in (PluginInterface), root class
- *   ProbePlugin.  Record:
+ * probe.so, probe3.so, probe_deaf.so, probe_autofirst.so,
+ *   probe_autosignal.so - one source (probe_plugin.cpp) built five times; a
+ *   segment plug-in (PluginInterface), root class ProbePlugin.  Record:
  *     name "Проба", icon ":/probe/probe.png" (48 x 48, compiled in),
  *     callbacks &ProbeCallbacks (ping() returns 42), object left null (the
  *     host fills in the root instance), runSlot "1runProbe()",
@@ -25,6 +25,10 @@
  *     probe_autofirst.so  segname "_autofirst", maxInstances 1, two rows
  *                    only: 0 the automatic relay input (row 6 below),
  *                    1 "Вход" "ProbeData" "1dataIn(QString)"
+ *     probe_autosignal.so  segname "_autosignal", maxInstances 1, two rows
+ *                    only: 0 "Выход" "ProbeData" "2dataOut(QString)"
+ *                    auto, autoConnect; 1 "Вход" "ProbeData"
+ *                    "1dataIn(QString)"
  *   Rows:
  *     0 "Выход"          "ProbeData"    "2dataOut(QString)"      auto
  *     1 "Вход"           "ProbeData"    "1dataIn(QString)"       auto

@@ -3,10 +3,12 @@
 // request/answer pair and an automatic relay input.  Everything it sees is
 // counted in dynamic properties of its root instance (probe.h lists them).
 //
-// Built three times; the compile definitions choose the segment name
+// Built five times; the compile definitions choose the segment name
 // (PROBE_SEGNAME), the instance limit (PROBE_MAX_INSTANCES) and, with
 // PROBE_DEAF, a stop slot that does not exist; PROBE_AUTO_FIRST gives it
-// two rows only, the automatic relay input first and the data input second.
+// two rows only, the automatic relay input first and the data input second;
+// PROBE_AUTO_SIGNAL gives it two rows on the data key, an automatic output
+// and an input.
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -62,6 +64,14 @@ SEGINTERFACE autoFirstRows[2] = {
      "ProbeData", "1dataIn(QString)", Qt::AutoConnection, nullptr, false},
 };
 #define PROBE_ROWS autoFirstRows
+#elif defined(PROBE_AUTO_SIGNAL)
+SEGINTERFACE autoSignalRows[2] = {
+    {"\xC2\xFB\xF5\xEE\xE4", // Выход
+     "ProbeData", "2dataOut(QString)", Qt::AutoConnection, nullptr, true},
+    {"\xC2\xF5\xEE\xE4", // Вход
+     "ProbeData", "1dataIn(QString)", Qt::AutoConnection, nullptr, false},
+};
+#define PROBE_ROWS autoSignalRows
 #else
 #define PROBE_ROWS probeRows
 #endif

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -114,11 +115,35 @@ protected:
     void SetUp() override
     {
         HostFixture::SetUp();
+        // The desktop's trash, where a delete puts a scheme, is the test's
+        // own: HOME (whose file system decides which trash Qt takes) and
+        // XDG_DATA_HOME (where the home trash is) in its directory.
+        for (const char *variable : {"HOME", "XDG_DATA_HOME"})
+            savedEnvironment.append(
+                {variable, qgetenv(variable), qEnvironmentVariableIsSet(variable)});
+        qputenv("HOME", root.toUtf8());
+        qputenv("XDG_DATA_HOME", (root + "/data").toUtf8());
+        addSegments();
+        ASSERT_NO_FATAL_FAILURE(start());
+        ASSERT_TRUE(watcher.boxes.isEmpty());
+    }
+
+    void TearDown() override
+    {
+        HostFixture::TearDown();
+        for (const SavedVariable &v : std::as_const(savedEnvironment)) {
+            if (v.set)
+                qputenv(v.name, v.value);
+            else
+                qunsetenv(v.name);
+        }
+    }
+
+    virtual void addSegments()
+    {
         addPlugin("probe.so");
         addPlugin("probe3.so");
         addRuntime("runtime_good.so", "qvstudio.so");
-        ASSERT_NO_FATAL_FAILURE(start());
-        ASSERT_TRUE(watcher.boxes.isEmpty());
     }
 
     // Starts the host (again) and finds what the tests use.
@@ -244,6 +269,13 @@ protected:
     MainScene *canvas = nullptr;
     QComboBox *combo = nullptr;
     QLineEdit *opened = nullptr;
+
+    struct SavedVariable {
+        const char *name;
+        QByteArray value;
+        bool set;
+    };
+    QList<SavedVariable> savedEnvironment;
 };
 
 // ---- the writer --------------------------------------------------------------
@@ -850,6 +882,256 @@ TEST_F(SchemeFilesTest, AFailedWriteKeepsTheOldFileWhole)
     EXPECT_EQ(watcher.boxes, QList<Box>({{QStringLiteral("Ошибка записи схемы d"),
                                           QStringLiteral("Filename refers to a directory")}}));
     EXPECT_TRUE(canvas->modified);
+}
+
+// ---- hostile files --------------------------------------------------------------------
+
+// Files no scheme looks like, met as a user meets them: the regular ones
+// are listed and opened from the list; a pipe or a directory named "x.qrs"
+// is not listed and is reached as a remembered last scheme would be.  A
+// file nested deeper than a scheme used to take minutes in the DOM parser
+// and then overflow the stack freeing the tree; one far larger than a
+// scheme was read whole; one with its suffix in capitals was listed but
+// could not be opened.
+TEST_F(SchemeFilesTest, HostileFilesGetTheirReportOrTheirLoad)
+{
+    enum Kind { Text, Directory, Fifo };
+    struct Case {
+        const char *what;
+        QString file;
+        Kind kind;
+        QByteArray content;
+        QString listedAs; // the name in the list and the one opened
+        QList<Box> boxes;
+        int items; // on the canvas after the open
+    };
+    const auto notScheme = [](const char *name) {
+        return Box{warning, QStringLiteral("Файл %1 не является схемой соединений.\n"
+                                           "Его загрузка невозможна.")
+                                .arg(QString::fromLatin1(name))};
+    };
+    const QByteArray deep = "<!DOCTYPE quorlscheme>\n<quorlscheme>" +
+                            QByteArray("<interfaces>").repeated(100000);
+    // Well-formed, and a good (empty) scheme but for its 8 MiB of blanks.
+    QByteArray big = scheme("");
+    big.insert(big.indexOf("</quorlscheme>"), QByteArray(8 << 20, ' '));
+    const Case cases[] = {
+        {"nested far deeper than a scheme", "deep.qrs", Text, deep, "deep", {notScheme("deep")},
+         0},
+        {"larger than any scheme", "big.qrs", Text, big, "big", {notScheme("big")}, 0},
+        {"a pipe named x.qrs", "x.qrs", Fifo, {}, "x",
+         {{warning, QStringLiteral("Ошибка чтения схемы x\nЭто не обычный файл")}}, 0},
+        {"a directory named x.qrs", "x.qrs", Directory, {}, "x",
+         {{warning, QStringLiteral("Ошибка чтения схемы x\nfile to open is a directory")}}, 0},
+        {"the suffix in capitals", "Upper.QRS", Text, schemeFixture("two_probes.qrs"), "Upper",
+         {}, 2},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        click("clearScheme");
+        watcher.boxes.clear();
+        const QString file = work + QLatin1Char('/') + k.file;
+        if (k.kind == Text)
+            writeFile(file, k.content);
+        else if (k.kind == Directory)
+            ASSERT_TRUE(QDir(work).mkdir(k.file));
+        else
+            ASSERT_EQ(mkfifo(file.toUtf8().constData(), 0600), 0);
+
+        if (k.kind == Text) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return listed().contains(k.listedAs); }, 5000));
+            settle();
+            choose(k.listedAs);
+            click("testLoad");
+        } else {
+            settle();
+            EXPECT_FALSE(listed().contains(k.listedAs));
+            window->loadMainScene(k.listedAs);
+        }
+        EXPECT_EQ(watcher.boxes, k.boxes);
+        EXPECT_EQ(canvas->connectableItems().size(), k.items);
+        EXPECT_EQ(opened->text(), k.boxes.isEmpty() ? k.listedAs : noName);
+        EXPECT_EQ(window->lastSceneLoaded, k.boxes.isEmpty() ? k.listedAs : QString());
+
+        if (k.kind == Directory)
+            QDir(work).rmdir(k.file);
+        else
+            QFile::remove(file);
+    }
+}
+
+// ---- names and deleting ---------------------------------------------------------------
+
+// A scheme is a file of the working directory: a name that is a path
+// ("../escape" wrote outside it, "a/b" failed with a system message) or a
+// dot file is refused in the name dialog, which stays, and nothing is
+// written anywhere.
+TEST_F(SchemeFilesTest, TheNameDialogRefusesNamesThatLeaveTheWorkingDirectory)
+{
+    const Box refused{QStringLiteral("ВНИМАНИЕ"),
+                      QStringLiteral("Недопустимое имя схемы.\n\nИмя не может содержать символ "
+                                     "\"/\" и начинаться с точки.\nЗадайте другое имя.")};
+    window->placeOnCanvas(probe->item, QPointF(50, 60));
+    canvas->modified = true;
+    const auto everything = [this] {
+        QStringList out;
+        for (const QString &dir : {root, work})
+            for (const QString &entry : QDir(dir).entryList(QDir::AllEntries | QDir::Hidden |
+                                                            QDir::System | QDir::NoDotAndDotDot))
+                out << dir + QLatin1Char('/') + entry;
+        return out;
+    };
+    const QStringList before = everything();
+    const QString names[] = {QStringLiteral("a/b"),        QStringLiteral("../escape"),
+                             root + QStringLiteral("/abs"), QStringLiteral("./s"),
+                             QStringLiteral("."),          QStringLiteral(".."),
+                             QStringLiteral(".hidden"),    QStringLiteral("s/")};
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        watcher.boxes.clear();
+        click("saveSchemeAs");
+        QPointer<NameRequest> dialog = nameRequest();
+        ASSERT_TRUE(dialog);
+        answerName(name);
+        EXPECT_EQ(watcher.boxes, QList<Box>({refused}));
+        QTest::qWait(0);
+        EXPECT_EQ(nameRequest(), dialog.data()); // still open, with the name
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(dialog->findChild<QLineEdit *>("lineEdit")->text(), name);
+        dialog->close();
+        EXPECT_EQ(everything(), before);
+        EXPECT_EQ(canvas->objectName(), QString());
+        EXPECT_TRUE(canvas->modified);
+    }
+
+    // Dots inside a name are the user's.
+    watcher.boxes.clear();
+    click("saveSchemeAs");
+    answerName(QStringLiteral("v1.2"));
+    EXPECT_TRUE(watcher.boxes.isEmpty());
+    EXPECT_TRUE(QFileInfo(path("v1.2")).isFile());
+    EXPECT_EQ(opened->text(), QStringLiteral("v1.2"));
+}
+
+// The delete question says the scheme can be restored with the system's
+// means: it goes to the desktop's trash (the test's own) - the file that
+// was listed, also with its suffix in capitals, which a delete used to
+// miss without a word.
+TEST_F(SchemeFilesTest, DeleteMovesTheListedFileToTheTrash)
+{
+    const QByteArray bytes = schemeFixture("two_probes.qrs");
+    ASSERT_TRUE(QDir().mkpath(root + "/data")); // a desktop's data directory
+    writeFile(work + "/Upper.QRS", bytes);
+    putScheme("b", bytes);
+    settle();
+    ASSERT_EQ(listed(), QStringList({"Upper", "b"}));
+
+    for (const QString &name : {QStringLiteral("Upper"), QStringLiteral("b")}) {
+        SCOPED_TRACE(name.toStdString());
+        choose(name);
+        watcher.answers = {QMessageBox::Yes};
+        click("deleteScheme");
+    }
+    EXPECT_TRUE(watcher.boxes.isEmpty());
+    EXPECT_TRUE(QDir(work).entryList({"*.qrs", "*.QRS"}).isEmpty());
+    const QString trash = root + "/data/Trash";
+    EXPECT_EQ(QDir(trash + "/files").entryList(QDir::Files, QDir::Name),
+              QStringList({"Upper.QRS", "b.qrs"}));
+    EXPECT_EQ(hosttest::readAll(trash + "/files/Upper.QRS"), bytes);
+    EXPECT_EQ(QDir(trash + "/info").entryList(QDir::Files, QDir::Name),
+              QStringList({"Upper.QRS.trashinfo", "b.qrs.trashinfo"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return listed().isEmpty(); }, 5000));
+
+    // Where no trash can be made (the data directory is a file), the
+    // scheme is removed as before, and nothing is made in its place.
+    settle();
+    writeFile(root + "/nodata", "x");
+    qputenv("XDG_DATA_HOME", (root + "/nodata").toUtf8());
+    putScheme("c", bytes);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed() == QStringList{"c"}; }, 5000));
+    settle();
+    choose("c");
+    watcher.answers = {QMessageBox::Yes};
+    click("deleteScheme");
+    EXPECT_FALSE(QFile::exists(path("c")));
+    EXPECT_TRUE(watcher.boxes.isEmpty());
+    EXPECT_EQ(QDir(work).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"coresettings.pst"});
+}
+
+// ---- automatic rows ---------------------------------------------------------------------
+
+// A segment's automatic output is connected at start-up and stays when the
+// segment leaves the canvas; the writer lists it like any connection.  Its
+// scheme used to be refused at load, as a connection to a slot the
+// plug-in lacks, since the pair was connected already.
+class AutoRowSchemeTest : public SchemeFilesTest
+{
+protected:
+    void addSegments() override
+    {
+        SchemeFilesTest::addSegments();
+        addPlugin("probe_autosignal.so");
+    }
+};
+
+TEST_F(AutoRowSchemeTest, ASchemeWithAnAutomaticRowIsSavedAndReopened)
+{
+    SEGINTERFACES *automatic = segment("_autosignal");
+    ASSERT_TRUE(automatic && automatic->item);
+    const QStringList automaticRecords{"_autosignal:0>_probe:1", "_autosignal:0>_probe3:1"};
+    ASSERT_EQ(recordsFrom("_autosignal"), automaticRecords);
+
+    window->placeOnCanvas(automatic->item, QPointF(40, 50));
+    click("saveSchemeAs");
+    answerName(QStringLiteral("auto"));
+    ASSERT_TRUE(watcher.boxes.isEmpty());
+    const QString written = canonical(hosttest::readAll(path("auto")));
+    EXPECT_TRUE(written.contains("<interfaces instance=\"0\" segname=\"_autosignal\" xpos=\"40\" "
+                                 "ypos=\"50\">\n  <signal name=\"2dataOut(QString)\">\n"
+                                 "   <receiver instance=\"0\" recname=\"_probe\" "
+                                 "slot=\"dataIn(QString)\""))
+        << written.toStdString();
+
+    const auto reopened = [&] {
+        EXPECT_TRUE(watcher.boxes.isEmpty());
+        EXPECT_EQ(opened->text(), QStringLiteral("auto"));
+        EXPECT_EQ(automatic->item->scene(), canvas);
+        EXPECT_EQ(automatic->item->pos(), QPointF(40, 50));
+        EXPECT_EQ(probe->item->scene(), canvas); // placed as the receiver
+        EXPECT_EQ(recordsFrom("_autosignal"), automaticRecords);
+    };
+    // From the list, then as the last scheme at the next start.
+    click("clearScheme");
+    settle();
+    choose(QStringLiteral("auto"));
+    click("testLoad");
+    reopened();
+    // One connection, not a second one over it.  (Only here: the plug-in
+    // objects outlive a host of this process, with its connections.)
+    QMetaObject::invokeMethod(automatic->object, "sendData", Q_ARG(QString, "once"));
+    EXPECT_EQ(probe->object->property("dataCount").toInt(), 1);
+    window.reset();
+    ASSERT_NO_FATAL_FAILURE(start());
+    automatic = segment("_autosignal");
+    reopened();
+
+    // Listed twice, it is taken once: the second listing is refused as
+    // any connection listed twice is.
+    watcher.boxes.clear();
+    putScheme("twice",
+              scheme("<interfaces segname='_autosignal' instance='0' xpos='5' ypos='5'>"
+                     "<signal name='2dataOut(QString)'>"
+                     "<receiver recname='_probe' instance='0' slot='dataIn(QString)' "
+                     "xpos='9' ypos='9'/>"
+                     "<receiver recname='_probe' instance='0' slot='dataIn(QString)' "
+                     "xpos='9' ypos='9'/></signal></interfaces>"));
+    EXPECT_FALSE(window->loadMainScene("twice"));
+    EXPECT_EQ(watcher.boxes,
+              QList<Box>({{warning, QStringLiteral("Схема не совместима с имеющимися плагинами\n"
+                                                   "В схеме есть подключение к слоту,\n"
+                                                   "отсутствующему у плагина _probe")}}));
+    EXPECT_EQ(recordsFrom("_autosignal"), automaticRecords);
 }
 
 } // namespace

@@ -52,3 +52,44 @@ TEST(SchemehostProcess, StartsLoadsAndEndsAfterEverySegmentAnswered)
     EXPECT_EQ(readAll(work + "/coresettings.pst"), core);
     qvtest::remove_tree(root.toStdString());
 }
+
+// The last scheme names a file nested far deeper than a scheme: the host
+// used to spend minutes in the DOM parser on it and then overflow the
+// stack freeing the tree, at every start.  It is refused at once with its
+// message (which the test runtime module closes), and the window shows
+// and closes as after any start.
+TEST(SchemehostProcess, ALastSchemeNestedTooDeepIsRefusedAndTheWindowShows)
+{
+    using namespace hosttest;
+    const QString root = QString::fromStdString(qvtest::make_temp_dir("qvhostdeep"));
+    ASSERT_FALSE(root.isEmpty());
+    const QString app = root + "/app", work = root + "/work";
+    ASSERT_TRUE(hostgui::copySchemehost(app));
+    ASSERT_TRUE(QDir().mkpath(work));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QV_TEST_PLUGIN_DIR "/probe.so"),
+                            app + "/plugins/probe.so"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QV_TEST_PLUGIN_DIR "/runtime_good.so"),
+                            app + "/qvstudio.so"));
+    const QByteArray core = "[General]\nSettingsDefined=true\nlastSceneLoaded=deep\n"
+                            "pluginSettingsDir=" + app.toUtf8() + "/plugins\n";
+    {
+        QFile f(work + "/coresettings.pst");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(core);
+        QFile deep(work + "/deep.qrs");
+        ASSERT_TRUE(deep.open(QIODevice::WriteOnly));
+        deep.write("<!DOCTYPE quorlscheme>\n<quorlscheme>" +
+                   QByteArray("<interfaces>").repeated(200000));
+    }
+
+    // The bound is on a hang: a host that shows its window ends long before.
+    const QString cmd = "cd " + shellQuote(work) +
+                        " && " + QString::fromStdString(hostgui::childSanitizerPrefix()) +
+                        "QT_QPA_PLATFORM=offscreen QV_FAKE_RUNTIME_CLOSE_MS=300 timeout 60 " +
+                        shellQuote(app + "/schemehost") + " 2>&1";
+    const qvtest::CommandResult r = qvtest::run_command(cmd.toStdString());
+    EXPECT_EQ(r.status, 0) << r.out;
+    // The failed scheme is kept, as every failed last scheme is.
+    EXPECT_EQ(readAll(work + "/coresettings.pst"), core);
+    qvtest::remove_tree(root.toStdString());
+}
