@@ -88,6 +88,13 @@ TEST_F(Qvtsti, CompileErrorsNameTheFileAndLine)
                          "previous operation OR operation call without ()\n\n  x = y;\n      ^\n"),
               std::string::npos)
         << r.out;
+    // The caret line keeps the line's tabs (a blank for every other
+    // character), so the caret stands under the token whatever a tab's
+    // width.
+    write("t.qv", "int x;\n\tx =\ty;\n");
+    r = run("t.qv");
+    EXPECT_NE(r.out.find("Error 16: "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\n\tx =\ty;\n\t   \t^\n"), std::string::npos) << r.out;
     // On the first line the caret stands one column left of the token.
     write("c.qv", "puts zz;");
     r = run("c.qv");
