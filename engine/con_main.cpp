@@ -228,10 +228,13 @@ void con_run_error(int code, char *text, int noLocation)
     char *l, number[16];
     snprintf(number, sizeof number, "%u", line_of(text, e, &l));
     cut_line(e);
+    /* As in the compile-error report, the caret line keeps the line's
+     * tabs. */
     size_t k = 0;
+    char *from = *l == '\n' ? l + 1 : l;
     if (e > l + 2)
         for (size_t i = 0; i < (size_t)(e - l - 2) && k + 2 < sizeof con_caret; ++i)
-            con_caret[k++] = ' ';
+            con_caret[k++] = from[i] == '\t' ? '\t' : ' ';
     con_caret[k++] = '^';
     con_caret[k] = 0;
     con_format(con_message, sizeof con_message, "\nRUN-TIME error %u (line %s): %s\n%s\n%s\n",

@@ -36,8 +36,10 @@ static const char OPNAMES_FILE[] = "opnames.fn";
 /* True: the user keeps the current program and the caller (new, open)
  * stops.  With unbound parameters the question is whether to go on
  * editing, and the cursor already stands on the first of them.  Otherwise
- * "Да" offers the save dialog; when that save is cancelled or fails the
- * program is still unsaved, so it is kept rather than dropped. */
+ * "Да" offers the save dialog (with byName, the exit's question, it saves
+ * as "Сохранить" does: under the program's name, the dialog only for an
+ * unnamed program); when that save is cancelled or fails the program is
+ * still unsaved, so it is kept rather than dropped. */
 bool MainWindow::askSave(bool byName)
 {
     if (!cur_tree || !cur_tree->modified)

@@ -110,6 +110,12 @@ TEST_F(Qvtsti, RunTimeErrorsAndStops)
     EXPECT_NE(r.out.find("\nRUN-TIME error 35 (line 3): Division by zero\n\n  x = (1 / 0);\n      ^\n"),
               std::string::npos)
         << r.out;
+    // The caret line keeps the line's tabs.
+    write("t.qv", "int x;\nputs 1;\n\tx = (1 / 0);\n");
+    r = run("t.qv");
+    EXPECT_NE(r.out.find("\nRUN-TIME error 35 (line 3): Division by zero\n\n\tx = (1 / 0);\n\t    ^\n"),
+              std::string::npos)
+        << r.out;
     // An index out of range is placed at the index expression.
     write("i.qv", "int a[2];\nint k 5;\nputs a[k];");
     r = run("i.qv");
