@@ -360,12 +360,13 @@ void MainWindow::slDebugFinished()
                       QDateTime::currentDateTime().toString(QStringLiteral("hh:mm:ss dd/MM/yy")) +
                       QStringLiteral("\n"));
     dock1->updateValues();
-    /* The operation information comes from the tree again: the paused
-     * record's rows (and their editable values) belong to the run. */
-    if (Gitem *item = center->scene->cursorItem)
-        slSetHasCursorItem(item);
-    else
-        showOperationInfo(nullptr, nullptr);
+    /* The operation information comes from the tree again, as a cursor
+     * move fills it: the paused record's rows (and their editable values)
+     * belong to the run. */
+    Gitem *item = center->scene->cursorItem;
+    OperationCall *call = item ? item->operation : nullptr;
+    CallParameter *at = call && call->owner ? call->owner : item ? item->parameter : nullptr;
+    showOperationInfo(call, at);
     /* The exits asked for during the run, now that its end is handled. */
     if (debugThread && debugThread->exitCalls > 0) {
         int calls = debugThread->exitCalls;
