@@ -185,12 +185,16 @@ void con_compile_error(int code, char *text)
         e = text;
     unsigned line = line_of(text, e, &l);
     cut_line(e);
+    /* The caret line: a blank for each character of the line before the
+     * error place, a tab for each tab, so that the caret stands under the
+     * token whatever width a tab shows.  A line after the first begins at
+     * its line feed, which takes no column; on the first line the count
+     * starts at the text's first character and the caret stands one
+     * column left of the token. */
     size_t n = (size_t)(e - l), k = 0;
-    for (char *p = l; n > 1 && p <= l + n - 2 && k + 3 < sizeof con_caret; ++p) {
-        if (*p == '\t')
-            con_caret[k++] = '\t';
-        con_caret[k++] = ' ';
-    }
+    char *from = *l == '\n' ? l + 1 : l;
+    for (size_t i = 0; n > 1 && i < n - 1 && k + 2 < sizeof con_caret; ++i)
+        con_caret[k++] = from[i] == '\t' ? '\t' : ' ';
     con_caret[k++] = '^';
     con_caret[k] = 0;
     const char *file = "";
@@ -224,10 +228,13 @@ void con_run_error(int code, char *text, int noLocation)
     char *l, number[16];
     snprintf(number, sizeof number, "%u", line_of(text, e, &l));
     cut_line(e);
+    /* As in the compile-error report, the caret line keeps the line's
+     * tabs. */
     size_t k = 0;
+    char *from = *l == '\n' ? l + 1 : l;
     if (e > l + 2)
         for (size_t i = 0; i < (size_t)(e - l - 2) && k + 2 < sizeof con_caret; ++i)
-            con_caret[k++] = ' ';
+            con_caret[k++] = from[i] == '\t' ? '\t' : ' ';
     con_caret[k++] = '^';
     con_caret[k] = 0;
     con_format(con_message, sizeof con_message, "\nRUN-TIME error %u (line %s): %s\n%s\n%s\n",

@@ -80,7 +80,7 @@ static void empty_program(void)
  * ".qp" in name, which is the object's own copy); the progress and any
  * error are printed through con_print.  0, or the number that ended it:
  * 78 when the source cannot be read or the code file cannot be written. */
-static int compile_source(char *name, char *qv)
+static int compile_source(char *name, char *qv, uint8_t *reported)
 {
     int saved = save_names;
     save_names = 1;
@@ -88,10 +88,16 @@ static int compile_source(char *name, char *qv)
     char *text = 0;
     int err = 0;
     if_c_error = 0;
+    /* A source that does not load, or does not compile, is reported by
+     * the console layer (the compile error with its line and caret); a
+     * code file that cannot be written may not be. */
     if (!con_load_source(name, &text, 0)) {
         err = if_c_error ? if_c_error : E_FILEOPEN;
-    } else {
-        err = con_compile(name, &text, 1);
+        *reported = 1;
+    } else if ((err = con_compile(name, &text, 0)) != 0) {
+        *reported = 1;
+    } else if (!con_save_code(name, text)) {
+        err = if_c_error ? if_c_error : E_FILEWRITE;
         if (err == E_FILEWRITE)
             err = E_FILEOPEN; /* the code file could not be written */
     }
@@ -155,7 +161,7 @@ static void drop_tree(QvTree *t)
 QvTree::QvTree(const char *fileName, const char *namesFile)
     : root(0), curBlock(0), curOp(0), curPar(0), clipBlock(0), clipOp(0), clipPar(0),
       compiled(0), unbound(0), modified(0), out(0), checks(0), checksOff(0), selection(0),
-      writeError(0)
+      writeError(0), reported(0)
 {
     if (!env_init_default()) {
         /* No engine: an empty tree; compile, save and run report the
@@ -181,7 +187,7 @@ QvTree::QvTree(const char *fileName, const char *namesFile)
         if (!name)
             err = E_NOMEM;
         else if (qv)
-            err = compile_source(name, qv);
+            err = compile_source(name, qv, &reported);
         if (namesFile)
             cf_read_names(namesFile);
         if (!err)

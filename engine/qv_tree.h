@@ -32,6 +32,8 @@ public:
     int checksOff;             /* suspension depth of the edit checks */
     int selection;             /* statement selection: + downwards, - upwards, 0 none */
     uint8_t writeError;        /* a write of the source output failed */
+    uint8_t reported;          /* the constructor's failure was printed through the output
+                                  hook already (a source that did not load or compile) */
 
     /* fileName 0: an empty program; a ".qv" source (compiled and saved as
      * code first) or a ".qp" code file otherwise.  namesFile: the

@@ -126,6 +126,18 @@ void Dock5::appendText(const QString &text)
     console->repaint();
 }
 
+/* The dock's own messages each begin a line of their own: engine text
+ * that ends without a line end ("Code saved.") gets one first.  The
+ * engine's texts themselves are shown as they come. */
+void Dock5::appendLine(const QString &text)
+{
+    if (!console)
+        return;
+    QTextCursor end(console->document());
+    end.movePosition(QTextCursor::End);
+    appendText(end.atBlockStart() ? text : QStringLiteral("\n") + text);
+}
+
 void Dock5::setStatistics(const QString &text)
 {
     statistics->setText(text);
@@ -143,7 +155,7 @@ static QString now()
 
 void Dock5::printTimed(const QString &message)
 {
-    appendText(tr("Ошибка (") + now() + QStringLiteral("): ") + message + QStringLiteral("\n"));
+    appendLine(tr("Ошибка (") + now() + QStringLiteral("): ") + message + QStringLiteral("\n"));
 }
 
 /* Engine numbers with a text go out through the engine's output hook (the
@@ -153,7 +165,7 @@ void Dock5::printTimed(const QString &message)
  * at 80, and reading past it would print whatever memory follows. */
 void Dock5::printError()
 {
-    appendText(tr("Ошибка (") + now() + QStringLiteral("): "));
+    appendLine(tr("Ошибка (") + now() + QStringLiteral("): "));
     const int code = if_c_error;
     if (code >= 0 && code <= QV_ERR_LAST) {
         con_print(errmess[code]);
@@ -265,7 +277,8 @@ void Dock2::setInputText(const QString &text)
 }
 
 /* The input is over: the edited position's item loses its editing flag,
- * the stop arrow goes, the program view takes the focus. */
+ * the insertion mark goes (during a run the arrow is the pause's, and it
+ * stays), the program view takes the focus. */
 void Dock2::endInput()
 {
     Center *center = window ? window->center : nullptr;
@@ -277,7 +290,8 @@ void Dock2::endInput()
         item->editing = false;
         item->update();
     }
-    center->removeArrow(true);
+    if (!window->runInProgress())
+        center->removeArrow(true);
     center->view->setFocus(Qt::OtherFocusReason);
 }
 
@@ -361,9 +375,11 @@ void Dock2::slResetList(QString)
     acceptInput(rest, true);
 }
 
+/* Refused while a run is in progress: the input and the list stay as
+ * they are, and the text can be accepted once the run has ended. */
 bool Dock2::acceptInput(const QString &text, bool jump)
 {
-    if (text.isNull() || accepting)
+    if (text.isNull() || accepting || (window && window->runInProgress()))
         return false;
     if (text.isEmpty() && mode != 3)
         return false;

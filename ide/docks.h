@@ -166,6 +166,9 @@ public:
 
     explicit Dock5(QWidget *parent);
     void appendText(const QString &text);
+    /* appendText, starting on a new line when the console's last line is
+     * not ended: the dock's own messages never run on from engine text. */
+    void appendLine(const QString &text);
     void setStatistics(const QString &text);
     /* "Ошибка (<now>): " + message + "\n". */
     void printTimed(const QString &message);

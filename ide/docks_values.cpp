@@ -261,8 +261,10 @@ void Dock4::addParameterRow(const QStringList &cells, bool editable, OPERHEADER 
     const int columns = table->columnCount();
     for (int c = 0; c < columns; ++c) {
         const bool last = c == columns - 1;
-        const Qt::ItemFlags flags = last && editable ? Qt::ItemIsEnabled | Qt::ItemIsEditable
-                                                     : Qt::ItemIsEnabled;
+        /* Selectable, so that the cursor's row shows selected; editable
+         * only where a paused value may be changed. */
+        const Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable |
+                                    (last && editable ? Qt::ItemIsEditable : Qt::NoItemFlags);
         table->setItem(row, c, cell(c < cells.size() ? cells[c] : QString(), flags));
     }
     header = record;
@@ -275,9 +277,6 @@ void Dock4::clearRows()
 
 void Dock4::selectLastRow()
 {
-    /* The cells are not selectable (enabled, or enabled and editable), so
-     * Qt keeps no selection of them: the row is marked by making it the
-     * table's current row, which the view shows. */
     const int last = table->rowCount() - 1;
     if (last >= 0)
         table->setCurrentCell(last, 0,

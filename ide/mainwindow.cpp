@@ -260,12 +260,13 @@ void MainWindow::setStepActionsEnabled(bool enabled)
 }
 
 /* The recent-programs entry follows its submenu, not the argument: it
- * stays disabled until the submenu has an entry. */
+ * stays disabled until the submenu has an entry.  During a run the save
+ * commands stay off: saving compiles the program on this thread. */
 void MainWindow::setSaveActionsEnabled(bool enabled)
 {
     for (QAction *a : {ui->action_save, ui->action_saveAs, ui->action_save_2,
                        ui->action_save_as_2})
-        a->setEnabled(enabled);
+        a->setEnabled(enabled && !runInProgress());
     ui->action_recently->setEnabled(recentMenuMade);
 }
 
@@ -342,22 +343,29 @@ void MainWindow::slNull()
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     saveLayoutTo(layoutPath);
-    if (!running && cur_tree && cur_tree->modified)
+    if (!runInProgress() && cur_tree && cur_tree->modified)
         slSaveAsFile();
     QMainWindow::closeEvent(event);
 }
 
-/* The module's stop: the run ends, the program and the engine's tables
- * are given back without a question, the window closes (writing the
- * layout) and the host hears pluginDead().  A second call (the command
- * "Выход", then the host's stop) finds everything released and only
- * answers pluginDead() again.
+/* The module's stop (the command "Выход", the host's stop): the run ends,
+ * a changed program is offered for saving, the program and the engine's
+ * tables are given back, the window closes (writing the layout) and the
+ * host hears pluginDead().  A second call (the command "Выход", then the
+ * host's stop) finds everything released and only answers pluginDead()
+ * again.
  *
  * During a run the call only stops it and returns: the worker may be
  * paused or waiting for this thread to show its output, and the end of
  * the run (slDebugFinished, still to come) reads the program and the
  * watches.  slDebugFinished carries the call out once it has handled the
- * end, so every call is answered once. */
+ * end, so every call is answered once.
+ *
+ * The save question (askSave, "Да" saving as "Сохранить" does) runs its
+ * own event loop: a call that arrives meanwhile is counted and answered
+ * with this one.  When the user keeps the program (continues editing, or
+ * cancels the save dialog) nothing ends and no call is answered: the host
+ * keeps waiting and asks again at its next close. */
 void MainWindow::slExit()
 {
     if (exited) {
@@ -367,6 +375,18 @@ void MainWindow::slExit()
     if (running && debugThread) {
         ++debugThread->exitCalls;
         slStop();
+        return;
+    }
+    if (askingToExit) {
+        ++exitCallsWhileAsking;
+        return;
+    }
+    askingToExit = true;
+    exitCallsWhileAsking = 0;
+    const bool keep = askSave(true);
+    askingToExit = false;
+    if (keep) {
+        exitCallsWhileAsking = 0;
         return;
     }
 
@@ -379,4 +399,7 @@ void MainWindow::slExit()
     delete theSettings;
     theSettings = nullptr;
     emit pluginDead();
+    for (int calls = exitCallsWhileAsking; calls > 0; --calls)
+        emit pluginDead();
+    exitCallsWhileAsking = 0;
 }

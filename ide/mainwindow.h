@@ -98,7 +98,10 @@ public:
     /* Engine text printed outside program runs, into the message dock:
      * through the codec of Qv strings, the path of engineName excepted. */
     void showEngineText(const char *text);
-    bool askSave();
+    /* true when the user keeps the program (the caller stops); "Да" saves
+     * through the save dialog, or with byName as "Сохранить" does (the
+     * dialog only for an unnamed program). */
+    bool askSave(bool byName = false);
     bool loadProgram(QString &name);
     void showLoadedProgram(QvTree *tree);
     QMenu *addRecentFileAction(QString name);
@@ -144,9 +147,13 @@ public:
     bool isInFoldedBlock(OperationCall *call);
     bool unfoldBlocksAboveNode(OperationCall *call);
     bool unfoldBlocksAboveCell(CallParameter *position);
+    /* A run is in progress, running freely or paused: the worker uses the
+     * program, so nothing changes its tree, replaces it or saves it until
+     * the run has ended.  Every editing route asks this. */
+    bool runInProgress() const { return running; }
     /* The GUI reads and edits the program's values only while no run is
      * in progress or the run is paused: a free-running worker writes them. */
-    bool valuesReadable() const { return !running || pausedCall; }
+    bool valuesReadable() const { return !runInProgress() || pausedCall; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -225,6 +232,11 @@ private:
      * settings are gone, and requests of other segments are answered
      * without touching them. */
     bool exited = false;
+    /* Set while slExit asks whether to save the changed program; the calls
+     * that arrive meanwhile (the host's stop while "Выход" asks) are
+     * answered when the question has been dealt with. */
+    bool askingToExit = false;
+    int exitCallsWhileAsking = 0;
 };
 
 /* The IDE's window, made by the plug-in's initSegment. */

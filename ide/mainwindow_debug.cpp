@@ -333,7 +333,7 @@ void MainWindow::slDebugPause(OPERHEADER *record)
     dock1->updateValues();
     QCoreApplication::processEvents();
     if (!trace) {
-        dock5->appendText(tr("Остановка перед операцией ") +
+        dock5->appendLine(tr("Остановка перед операцией ") +
                           qvcodec::toText(pt_op_display_name(c)) + QStringLiteral("\n"));
     } else if (pausedCall == c && traceDelay != 0) {
         /* Operations in folded blocks are passed without delay. */
@@ -356,10 +356,17 @@ void MainWindow::slDebugFinished()
     }
     /* Printed once: later edits print only their own refusals. */
     if_c_error = 0;
-    dock5->appendText(tr("Программа завершена в ") +
+    dock5->appendLine(tr("Программа завершена в ") +
                       QDateTime::currentDateTime().toString(QStringLiteral("hh:mm:ss dd/MM/yy")) +
                       QStringLiteral("\n"));
     dock1->updateValues();
+    /* The operation information comes from the tree again, as a cursor
+     * move fills it: the paused record's rows (and their editable values)
+     * belong to the run. */
+    Gitem *item = center->scene->cursorItem;
+    OperationCall *call = item ? item->operation : nullptr;
+    CallParameter *at = call && call->owner ? call->owner : item ? item->parameter : nullptr;
+    showOperationInfo(call, at);
     /* The exits asked for during the run, now that its end is handled. */
     if (debugThread && debugThread->exitCalls > 0) {
         int calls = debugThread->exitCalls;

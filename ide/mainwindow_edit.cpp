@@ -16,7 +16,11 @@
  *   - a position filled by a nested call has no item; code that wants to
  *     show such a position first clears it and refreshes.
  * An engine refusal (if_c_error) is printed in the message dock and then
- * reset, so it is never printed twice.
+ * reset, so it is never printed twice.  While a run is in progress
+ * (runInProgress) every command that changes the tree, the clipboard or
+ * the selection does nothing: the worker uses the program, and whatever
+ * route reaches the command (keys, context menu, an input opened before
+ * the start) is refused here.
  */
 #include "mainwindow.h"
 #include "mainwindow_edit.h"
@@ -84,7 +88,7 @@ void MainWindow::slSetHasCursorItem(Gitem *item)
 void MainWindow::slCopy()
 {
     Gitem *item = cursorItemOf(this);
-    if (!cur_tree)
+    if (!cur_tree || runInProgress())
         return;
     cur_tree->curBlock = item ? item->block : nullptr;
     cur_tree->curOp = item ? item->operation : nullptr;
@@ -207,8 +211,13 @@ void MainWindow::slCursorMoveDown()
         setCursorAndShow(item->downItem());
 }
 
+/* Home and End leave the statement selection first, whichever route
+ * brings them (the window's actions take the keys before the view's key
+ * filter): a selection left behind would be deleted by the next Delete
+ * instead of the cursor's statement. */
 void MainWindow::slCursorMoveHome()
 {
+    slUnSelect();
     if (cur_tree && cur_tree->root && cur_tree->root->first)
         setCursorAndShow(Gitem::of(cur_tree->root->first->item));
 }
@@ -217,6 +226,7 @@ void MainWindow::slCursorMoveHome()
  * the current run. */
 void MainWindow::slCursorMoveEnd()
 {
+    slUnSelect();
     Gitem *item = cursorItemOf(this);
     if (!item)
         return;
@@ -258,7 +268,7 @@ void MainWindow::slFindUnbound(bool backward)
     }
     CallParameter *p = unboundCount && start ? pt_find_unbound(start, backward) : nullptr;
     if (!p) {
-        dock5->appendText(tr("Далее нет не привязанных параметров\n"));
+        dock5->appendLine(tr("Далее нет не привязанных параметров\n"));
         return;
     }
     unfoldBlocksAboveCell(p);
@@ -294,7 +304,7 @@ static bool isPositionOf(OperationCall *c, CallParameter *p)
 void MainWindow::slSelect(bool down)
 {
     Gitem *item = cursorItemOf(this);
-    if (!item || !cur_tree)
+    if (!item || !cur_tree || runInProgress())
         return;
     cur_tree->curBlock = item->block;
     cur_tree->curOp = item->operation;
@@ -317,13 +327,15 @@ void MainWindow::slAddParameter()
 
 void MainWindow::slAddOperation()
 {
+    if (runInProgress())
+        return;
     fillChoiceList(1);
     dock2->focusInput(QString(), 0);
 }
 
 void MainWindow::insertEmptyParameter()
 {
-    CallParameter *target = insertableParameterCell();
+    CallParameter *target = runInProgress() ? nullptr : insertableParameterCell();
     if (!target)
         return;
     CallParameter *made = pt_par_insert(target);
@@ -387,7 +399,7 @@ static void deleteSelection(MainWindow *w)
 
 void MainWindow::slDelete()
 {
-    if (!cur_tree)
+    if (!cur_tree || runInProgress())
         return;
     if (cur_tree->selection_length() != 0) {
         deleteSelection(this);
@@ -468,6 +480,8 @@ void MainWindow::slDelete()
 
 void MainWindow::slCut()
 {
+    if (runInProgress())
+        return;
     slCopy();
     slDelete();
 }
@@ -475,7 +489,7 @@ void MainWindow::slCut()
 void MainWindow::slPaste()
 {
     Gitem *item = cursorItemOf(this);
-    if (!item || !cur_tree)
+    if (!item || !cur_tree || runInProgress())
         return;
     slUnSelect();
     cur_tree->curBlock = item->block;
@@ -509,7 +523,7 @@ void MainWindow::slPaste()
 void MainWindow::insertOperationIntoParameter(OPERDESC *op)
 {
     Gitem *item = cursorItemOf(this);
-    if (!item || !item->parameter || !op)
+    if (!item || !item->parameter || !op || runInProgress())
         return;
     /* A bound value goes first (an indexing's array takes the indexing
      * with it), so the new call never shares the position with it. */
@@ -535,6 +549,8 @@ void MainWindow::insertOperationIntoParameter(OPERDESC *op)
 bool MainWindow::setCursorLiteral(const QString &text, TYPEDESC *type)
 {
     Gitem *item = cursorItemOf(this);
+    if (runInProgress())
+        return false;
     if (!item || !item->parameter || !type) {
         printPendingError(this);
         return false;

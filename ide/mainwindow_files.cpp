@@ -37,9 +37,11 @@ static const char OPNAMES_FILE[] = "opnames.fn";
 /* True: the user keeps the current program and the caller (new, open)
  * stops.  With unbound parameters the question is whether to go on
  * editing, and the cursor already stands on the first of them.  Otherwise
- * "Да" offers the save dialog; when that save is cancelled or fails the
- * program is still unsaved, so it is kept rather than dropped. */
-bool MainWindow::askSave()
+ * "Да" offers the save dialog (with byName, the exit's question, it saves
+ * as "Сохранить" does: under the program's name, the dialog only for an
+ * unnamed program); when that save is cancelled or fails the program is
+ * still unsaved, so it is kept rather than dropped. */
+bool MainWindow::askSave(bool byName)
 {
     if (!cur_tree || !cur_tree->modified)
         return false;
@@ -63,13 +65,18 @@ bool MainWindow::askSave()
     box.exec();
     if (box.clickedButton() != yes)
         return false;
-    slSaveAsFile();
+    if (byName)
+        slSaveFile();
+    else
+        slSaveAsFile();
     /* A save that went through clears the modified flag. */
     return cur_tree && cur_tree->modified;
 }
 
 bool MainWindow::slCreateFile()
 {
+    if (runInProgress())
+        return false;
     if (cur_tree) {
         if (askSave())
             return false;
@@ -102,7 +109,7 @@ void MainWindow::slOpenFile()
  * started. */
 void MainWindow::slOpenFile(QString *nameToLoad)
 {
-    if (cur_tree && askSave())
+    if (runInProgress() || (cur_tree && askSave()))
         return;
     const QString oldName = fileName;
 
@@ -142,8 +149,10 @@ void MainWindow::showEngineText(const char *text)
         dock5->appendText(qvcodec::engineText(text, engineFileName));
 }
 
-/* A failure prints the engine's message and empties name; the program
- * object the engine made (empty) stays current. */
+/* A failure prints the engine's message (once: a source that did not load
+ * or compile has been reported by the engine already, with its line and
+ * caret) and empties name; the program object the engine made (empty)
+ * stays current. */
 bool MainWindow::loadProgram(QString &name)
 {
     center->clearScene();
@@ -154,7 +163,7 @@ bool MainWindow::loadProgram(QString &name)
     try {
         new QvTree(engineName(name), OPNAMES_FILE); /* becomes cur_tree */
         if (if_c_error != 0) {
-            if (dock5)
+            if (dock5 && !(cur_tree && cur_tree->reported))
                 dock5->printError();
             name.clear();
         } else {
@@ -259,7 +268,8 @@ void MainWindow::saveLayout()
  * leaves the program modified. */
 void MainWindow::slSaveFile()
 {
-    if (!cur_tree)
+    /* Saving code compiles on this thread: never under a run. */
+    if (!cur_tree || runInProgress())
         return;
     if (fileName.isEmpty()) {
         slSaveAsFile();
@@ -281,6 +291,8 @@ void MainWindow::slSaveFile()
 /* An empty answer (a cancelled dialog) changes nothing. */
 void MainWindow::slSaveAsFile()
 {
+    if (runInProgress())
+        return;
     const QString name = QFileDialog::getSaveFileName(this, tr("Сохранить .qp или .qv file"),
                                                       QString(), QString());
     if (name.isEmpty())

@@ -74,8 +74,9 @@ void MainWindow::compilerInfoRequest(COMPILERINFO *info)
 
 void MainWindow::debugProgram(QString name)
 {
-    // While a program runs the request is dropped without an answer.
-    if (exited || running)
+    // While a program runs, or while the exit asks about the program, the
+    // request is dropped without an answer.
+    if (exited || runInProgress() || askingToExit)
         return;
     activateWindow();
     slOpenFile(&name);
@@ -83,7 +84,7 @@ void MainWindow::debugProgram(QString name)
 
 void MainWindow::isCompilerFree()
 {
-    if (exited || running) {
+    if (exited || runInProgress() || askingToExit) {
         emit ifCompilerBusy(1);
         return;
     }

@@ -355,6 +355,10 @@ static bool applyDeclaration(MainWindow *w, CallParameter *p, const QByteArray &
 
 bool MainWindow::applyInput(const QString &text, bool jump, int &mode)
 {
+    /* An input opened before a run started, or the list, never edits the
+     * program while the run is in progress. */
+    if (runInProgress())
+        return false;
     if_c_error = 0;
     Gitem *cur = center ? center->scene->cursorItem : nullptr;
     if (!cur)

@@ -36,7 +36,7 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         return QMainWindow::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);
     const Qt::KeyboardModifiers mods = ruleModifiers(key);
-    const bool editing = !running;
+    const bool editing = !runInProgress();
     switch (key->key()) {
     case Qt::Key_Left:
     case Qt::Key_Backspace:
@@ -128,7 +128,7 @@ static bool isDelimiter(QChar ch)
 
 void MainWindow::keyPressEvent(QKeyEvent *event)
 {
-    if (running)
+    if (runInProgress())
         return;
     QWidget *focus = QApplication::focusWidget();
     if (dock2 && focus && (focus == dock2 || dock2->isAncestorOf(focus))) {
@@ -277,7 +277,7 @@ void MainWindow::showContextMenu(int kind)
     if (!contextMenu || kind < 0 || kind > 6)
         return;
     contextMenu->clear();
-    const bool edit = !running;
+    const bool edit = !runInProgress();
     const bool insertable = insertableParameterCell() != nullptr;
     auto clipboardEntries = [this] {
         addContextAction(QT_TR_NOOP("Копировать"), SLOT(slCopy()));

@@ -10,6 +10,9 @@
 #include <QApplication>
 #include <QGraphicsView>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -18,6 +21,8 @@
 #include <vector>
 
 #include "center.h"
+#include "choicelist.h"
+#include "con_print.h"
 #include "debugthread.h"
 #include "gitem.h"
 #include "ide_fixture.h"
@@ -684,6 +689,210 @@ TEST_F(DebugTest, CloseAndDestructionDuringARun)
     key(Qt::Key_F5);
     ASSERT_TRUE(idle());
     EXPECT_TRUE(consoleHas("Sum: 6 "));
+}
+
+// Edits tried while a run is in progress, paused (sum.qv at its breakpoint
+// on "+=") and running freely (print.qv printing in a loop), by every route
+// a user has: the choice list (double click, Space), Return in an input
+// opened before the start, typed keys, the entries of a context menu
+// opened before the start, the save commands.  None of them reaches the
+// program: the tree and its source stay, the save buttons stay off, the
+// pause keeps its arrow.
+struct RunEditCase {
+    const char *name;
+    std::function<void(DebugTest &)> before; // before the start, or null
+    std::function<void(DebugTest &)> during;
+};
+
+TEST_F(DebugTest, NoEditReachesTheProgramDuringARun)
+{
+    std::vector<QPointer<QAction>> menuEntries;
+    const std::vector<RunEditCase> cases = {
+        {"double click in the list", nullptr,
+         [](DebugTest &t) {
+             QListWidget *list = t.window->dock2->list;
+             ASSERT_GT(list->count(), 0);
+             const QRect r = list->visualItemRect(list->item(0));
+             QSignalSpy clicked(list, &QListWidget::itemDoubleClicked);
+             // The first click of a double click, then the second.
+             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
+             QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, r.center());
+             EXPECT_EQ(clicked.count(), 1);
+         }},
+        {"Space in the list", nullptr,
+         [](DebugTest &t) {
+             QListWidget *list = t.window->dock2->list;
+             ASSERT_GT(list->count(), 0);
+             list->setFocus();
+             list->setCurrentRow(0);
+             QTest::keyClick(list, Qt::Key_Space);
+         }},
+        {"Return in an input opened before the start",
+         [](DebugTest &t) {
+             t.window->center->view->setFocus();
+             t.key(Qt::Key_I);
+             ASSERT_TRUE(t.window->dock2->input->isEnabled());
+         },
+         [](DebugTest &t) {
+             if (!t.window->dock2->input->isEnabled())
+                 return; // a pause moved the cursor, which ended the input
+             t.window->dock2->input->setFocus();
+             QTest::keyClick(t.window->dock2->input, Qt::Key_Return);
+             EXPECT_EQ(t.window->dock2->input->text(), QString("i"));
+         }},
+        {"typed keys", nullptr,
+         [](DebugTest &t) {
+             t.window->center->view->setFocus();
+             for (auto k : {Qt::Key_I, Qt::Key_Insert, Qt::Key_Delete})
+                 t.key(k);
+             t.key(Qt::Key_Return, Qt::ControlModifier);
+             t.key(Qt::Key_Insert, Qt::ShiftModifier);
+             t.key(Qt::Key_Delete, Qt::ShiftModifier);
+         }},
+        {"context menu entries",
+         [&menuEntries](DebugTest &t) {
+             t.click(t.cursor(), Qt::RightButton);
+             ASSERT_TRUE(t.window->contextMenu->isVisible());
+             menuEntries.clear();
+             for (QAction *a : t.window->contextMenu->actions())
+                 menuEntries.push_back(a);
+             t.window->contextMenu->hide();
+             t.window->center->view->setFocus();
+         },
+         [&menuEntries](DebugTest &t) {
+             // Copy first, so that the paste has something to paste.
+             for (const char *entry : {"Копировать", "Вставить", "Вырезать", "Удалить"}) {
+                 bool found = false;
+                 for (const QPointer<QAction> &a : menuEntries) {
+                     if (a && a->text() == QString::fromUtf8(entry)) {
+                         a->trigger();
+                         found = true;
+                     }
+                 }
+                 EXPECT_TRUE(found) << entry;
+             }
+             t.window->center->view->setFocus();
+         }},
+        {"the save commands", nullptr,
+         [](DebugTest &t) {
+             t.watcher.fileAnswers = {t.work + "/saved.qv"};
+             for (const char *name : {"action_save", "action_saveAs", "action_save_2",
+                                      "action_save_as_2"})
+                 t.action(name)->trigger();
+             t.watcher.fileAnswers.clear();
+         }},
+    };
+    for (const char *fixture : {"sum.qv", "print.qv"}) {
+        for (const RunEditCase &c : cases) {
+            SCOPED_TRACE(std::string(fixture) + ": " + c.name);
+            endWindow();
+            QFile::remove(work + "/saved.qv");
+            open(fixture);
+            const QString before = work + "/before.qv";
+            cur_tree->save_source(QFile::encodeName(before).constData());
+            auto statements = [] {
+                int n = 0;
+                for (OperationCall *s = cur_tree->root->first; s && s->next; s = s->next)
+                    ++n;
+                return n;
+            };
+            const int count = statements();
+            const bool paused = QString(fixture) == "sum.qv";
+            if (paused) {
+                clickCall(call("+="));
+                key(Qt::Key_F9);
+            }
+            if (c.before)
+                c.before(*this);
+            if (HasFatalFailure())
+                return;
+            key(Qt::Key_F5);
+            if (paused)
+                ASSERT_TRUE(pausedAt(call("+=")));
+            else
+                ASSERT_TRUE(consoleHas("x"));
+            watcher.fileDialogs.clear();
+
+            c.during(*this);
+            if (HasFatalFailure())
+                return;
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(window->running);
+            EXPECT_EQ(statements(), count);
+            EXPECT_EQ(cur_tree->modified, 0);
+            EXPECT_FALSE(action("action_save_2")->isEnabled());
+            EXPECT_FALSE(action("action_save_as_2")->isEnabled());
+            EXPECT_TRUE(watcher.fileDialogs.isEmpty());
+            EXPECT_FALSE(QFile::exists(work + "/saved.qv"));
+            if (paused) {
+                EXPECT_EQ(window->pausedCall, call("+="));
+                EXPECT_NE(window->center->arrow, nullptr);
+                EXPECT_EQ(window->center->arrowOp, window->pausedCall);
+            }
+
+            action("action_stop")->trigger();
+            ASSERT_TRUE(idle());
+            const QString after = work + "/after.qv";
+            cur_tree->save_source(QFile::encodeName(after).constData());
+            EXPECT_EQ(readFile(after), readFile(before));
+        }
+    }
+}
+
+// After a run the call-parameter dock shows the tree's rows again (none
+// editable, no record), not the values of the last pause.
+TEST_F(DebugTest, AfterARunTheParameterDockShowsTheTree)
+{
+    open("sum.qv");
+    OperationCall *add = call("+=");
+    clickCall(add);
+    key(Qt::Key_F9);
+    key(Qt::Key_F5);
+    ASSERT_TRUE(pausedAt(add));
+    QTableWidget *params = window->dock4->table;
+    ASSERT_EQ(params->rowCount(), 2);
+    EXPECT_NE(window->dock4->header, nullptr);
+    EXPECT_TRUE(params->item(0, 2)->flags() & Qt::ItemIsEditable);
+    clickCall(add);
+    key(Qt::Key_F9);
+    key(Qt::Key_F5);
+    ASSERT_TRUE(idle());
+    ASSERT_EQ(params->rowCount(), 2);
+    EXPECT_EQ(window->dock4->header, nullptr);
+    EXPECT_EQ(params->item(0, 0)->text(), QString("sum"));
+    for (int row = 0; row < 2; ++row)
+        EXPECT_FALSE(params->item(row, 2)->flags() & Qt::ItemIsEditable) << row;
+}
+
+// The dock's own lines never run on from engine text that ends without a
+// line end (opening a source leaves "Compiling... Saving... Code saved."):
+// the pause line, the end line and the error lines each begin a line.
+TEST_F(DebugTest, TheDocksOwnLinesBeginALine)
+{
+    open("quiet.qv");
+    EXPECT_TRUE(consoleText().endsWith("Code saved.")) << consoleText().toStdString();
+    clickCall(call("="));
+    key(Qt::Key_F9);
+    key(Qt::Key_F5);
+    ASSERT_TRUE(pausedAt(call("=")));
+    EXPECT_TRUE(consoleText().endsWith("Code saved.\n" + stopLine("=")))
+        << consoleText().toStdString();
+    key(Qt::Key_F5);
+    ASSERT_TRUE(idle());
+    const QStringList lines = consoleText().split('\n');
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(lines.at(lines.size() - 2).startsWith(QString::fromUtf8("Программа завершена в ")))
+        << consoleText().toStdString();
+
+    for (auto print : std::vector<std::function<void()>>{
+             [this] { window->dock5->printTimed("timed"); },
+             [this] { window->dock5->printError(); }}) {
+        window->dock5->console->clear();
+        con_print("no line end");
+        print();
+        EXPECT_TRUE(consoleText().startsWith(QString::fromUtf8("no line end\nОшибка (")))
+            << consoleText().toStdString();
+    }
 }
 
 } // namespace

@@ -58,11 +58,21 @@ bool editable(const QTableWidget *t, int row, int col)
     return t->item(row, col) && (t->item(row, col)->flags() & Qt::ItemIsEditable);
 }
 
-// The row Dock4 marks as the cursor's (its cells are not selectable: the
-// marked row is the table's current row), or -1.
+// The row Dock4 shows selected as the cursor's: every cell of that row
+// selected and nothing else; -1 when nothing is selected, -2 for any other
+// selection.
 int markedRow(const QTableWidget *t)
 {
-    return t->currentRow();
+    const QList<QTableWidgetItem *> items = t->selectedItems();
+    if (items.isEmpty())
+        return -1;
+    const int row = items.first()->row();
+    if (items.size() != t->columnCount())
+        return -2;
+    for (const QTableWidgetItem *i : items)
+        if (i->row() != row)
+            return -2;
+    return row;
 }
 
 class DocksFixture : public ViewFixture
@@ -424,7 +434,8 @@ TEST_F(DocksFixture, ParameterRowsFromTheTree)
         EXPECT_EQ(rowsOf(d4()->table), c.rows) << text(rowsOf(d4()->table));
         EXPECT_EQ(d4()->header, nullptr);
         for (int r = 0; r < d4()->table->rowCount(); ++r)
-            EXPECT_FALSE(editable(d4()->table, r, 2)) << r;
+            for (int col = 0; col < 3; ++col)
+                EXPECT_FALSE(editable(d4()->table, r, col)) << r << " " << col;
         EXPECT_EQ(markedRow(d4()->table), c.selected);
     }
 }

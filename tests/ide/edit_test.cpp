@@ -255,6 +255,17 @@ const KeyCase keyCases[] = {
      "op:int"},
     {"End goes down to the last statement of the run", threePuts, {{"op:puts", Qt::Key_End}},
      "    puts \"a\" ;\n    puts \"b\" ;\n    puts \"c\" ;\n", "op:puts#2"},
+    // The window's actions take Home and End before the view's filter:
+    // the selection goes all the same, and Delete removes only the
+    // statement the cursor stands on.
+    {"Home after Shift+Down unselects: Delete removes the first statement", threePuts,
+     {{"op:puts#1", Qt::Key_Down, Qt::ShiftModifier}, {nullptr, Qt::Key_Home},
+      {nullptr, Qt::Key_Delete}},
+     "    puts \"b\" ;\n    puts \"c\" ;\n", "op:puts"},
+    {"End after Shift+Down unselects: Delete removes the last statement", threePuts,
+     {{"op:puts", Qt::Key_Down, Qt::ShiftModifier}, {nullptr, Qt::Key_End},
+      {nullptr, Qt::Key_Delete}},
+     "    puts \"a\" ;\n    puts \"b\" ;\n", nullptr},
     {"Return on a block's end box goes to its block", sample, {{"empty3", Qt::Key_Return}},
      sampleSource, "block#1"},
     {"Space moves right", sample, {{"var:x", Qt::Key_Space}}, sampleSource, "const:5"},

@@ -1,10 +1,12 @@
 // Saving a program and the question before a changed program is dropped:
 // the two questions and their answers, the save dialog (its caption, a
 // cancelled one, a save that fails), saving as Qv source or as code by the
-// file's name, and the window title after "Сохранить как...".
+// file's name, the window title after "Сохранить как...", and the question
+// when the IDE ends.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QTextEdit>
 
 #include "../engine/tree_builder.h"
@@ -301,6 +303,84 @@ TEST_F(SaveTest, SaveByTheCurrentName)
             EXPECT_TRUE(cur_tree->modified);
             EXPECT_FALSE(consoleText().isEmpty());
             EXPECT_TRUE(QFileInfo(path(dir)).isDir());
+        }
+        clearWork();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// "Выход" with a changed program asks the save question first: "Да" saves
+// as "Сохранить" does (the dialog for an unnamed program, its own name
+// otherwise) and ends the IDE, "Нет" drops the program and ends it; a save
+// that does not happen, or "go on editing" with an unbound position, keeps
+// the IDE and its program, and nothing is answered.  The host's stop that
+// arrives while the question is open is answered with the exit.
+TEST_F(SaveTest, ExitAsksAboutAChangedProgram)
+{
+    const struct {
+        const char *name;
+        bool unbound;
+        const char *fileName; // the program's name, or null: unnamed
+        QMessageBox::StandardButton answer;
+        const char *dialog;   // the save dialog's answer ("" cancels), or null: none shown
+        bool hostStopMeanwhile;
+        const char *written;  // the file that holds the program afterwards, or null
+        int deadAnswers;      // 0: the IDE goes on
+    } rows[] = {
+        {"no: dropped", false, nullptr, QMessageBox::No, nullptr, false, nullptr, 1},
+        {"yes, unnamed: the save dialog", false, nullptr, QMessageBox::Yes, "exit.qv", false,
+         "exit.qv", 1},
+        {"yes, named: saved under its name", false, "named.qv", QMessageBox::Yes, nullptr, false,
+         "named.qv", 1},
+        {"yes, dialog cancelled: the IDE goes on", false, nullptr, QMessageBox::Yes, "", false,
+         nullptr, 0},
+        {"unbound, go on editing", true, nullptr, QMessageBox::Yes, nullptr, false, nullptr, 0},
+        {"unbound, drop", true, nullptr, QMessageBox::No, nullptr, false, nullptr, 1},
+        {"the host's stop while asking, no", false, nullptr, QMessageBox::No, nullptr, true,
+         nullptr, 2},
+        {"the host's stop while asking, yes", false, "named.qv", QMessageBox::Yes, nullptr, true,
+         "named.qv", 2},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        startWithProgram(r.unbound);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        if (r.fileName)
+            window->fileName = path(r.fileName);
+        watcher.questions.clear();
+        watcher.fileDialogs.clear();
+        watcher.answers = {r.answer};
+        watcher.fileAnswers.clear();
+        if (r.dialog)
+            watcher.fileAnswers << (r.dialog[0] ? path(r.dialog) : QString());
+        QSignalSpy dead(window.get(), &MainWindow::pluginDead);
+        // Posted now, delivered by the question's own event loop.
+        if (r.hostStopMeanwhile)
+            QMetaObject::invokeMethod(window.get(), "slExit", Qt::QueuedConnection);
+
+        action("action_exit")->trigger();
+
+        ASSERT_EQ(watcher.questions.size(), 1);
+        EXPECT_EQ(watcher.questions[0].text,
+                  r.unbound ? QString("Программа была изменена, и есть не привязанные параметры.")
+                            : QString("Программа была изменена."));
+        EXPECT_EQ(watcher.fileDialogs.size(), r.dialog ? 1 : 0);
+        EXPECT_TRUE(watcher.fileAnswers.isEmpty());
+        EXPECT_EQ(dead.count(), r.deadAnswers);
+        if (r.written)
+            EXPECT_EQ(readFile(path(r.written)), SOURCE);
+        if (r.deadAnswers) {
+            EXPECT_EQ(cur_tree, nullptr);
+            EXPECT_FALSE(window->isVisible());
+        } else {
+            ASSERT_NE(cur_tree, nullptr);
+            EXPECT_TRUE(cur_tree->modified);
+            EXPECT_NE(cur_tree->root->first, &cur_tree->root->end);
+            EXPECT_TRUE(window->isVisible());
         }
         clearWork();
     }

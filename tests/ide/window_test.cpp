@@ -552,6 +552,25 @@ TEST_F(WindowTest, MessagesNameAFileInACyrillicFolderAsWritten)
     }
 }
 
+// A source that does not compile is reported once, by the engine's report
+// (file, line, message, the line and a caret line); the caret line keeps
+// the line's tabs, so the caret stands under the failing token whatever
+// width a tab shows (here "y", after a tab in the middle of the line).
+TEST_F(WindowTest, ACompileErrorIsReportedOnceWithTheCaretUnderTheToken)
+{
+    startWindow();
+    const QString source = writeWorkFile(
+        "tabs.qv", readFile(QStringLiteral(QV_IDE_FIXTURES "/debug/tabs.qv")));
+    openByName(window.get(), source);
+    EXPECT_TRUE(window->fileName.isEmpty());
+    const QString text = consoleText();
+    const QString message = qvcodec::toText(errmess[E_VARNOTFOUND]);
+    EXPECT_EQ(text.count(message), 1) << text.toStdString();
+    EXPECT_FALSE(text.contains("Ошибка (")) << text.toStdString();
+    EXPECT_TRUE(text.contains("In line #3 of file ")) << text.toStdString();
+    EXPECT_TRUE(text.contains("\n\tx =\ty;\n\t   \t^\n")) << text.toStdString();
+}
+
 // A Qv source opens: compiled, saved as code beside it and shown, with
 // its name in the title.
 TEST_F(WindowTest, OpeningAProgramShowsItsName)

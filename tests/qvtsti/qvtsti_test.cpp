@@ -88,6 +88,13 @@ TEST_F(Qvtsti, CompileErrorsNameTheFileAndLine)
                          "previous operation OR operation call without ()\n\n  x = y;\n      ^\n"),
               std::string::npos)
         << r.out;
+    // The caret line keeps the line's tabs (a blank for every other
+    // character), so the caret stands under the token whatever a tab's
+    // width.
+    write("t.qv", "int x;\n\tx =\ty;\n");
+    r = run("t.qv");
+    EXPECT_NE(r.out.find("Error 16: "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\n\tx =\ty;\n\t   \t^\n"), std::string::npos) << r.out;
     // On the first line the caret stands one column left of the token.
     write("c.qv", "puts zz;");
     r = run("c.qv");
@@ -101,6 +108,12 @@ TEST_F(Qvtsti, RunTimeErrorsAndStops)
     Result r = run("e.qv");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("\nRUN-TIME error 35 (line 3): Division by zero\n\n  x = (1 / 0);\n      ^\n"),
+              std::string::npos)
+        << r.out;
+    // The caret line keeps the line's tabs.
+    write("t.qv", "int x;\nputs 1;\n\tx = (1 / 0);\n");
+    r = run("t.qv");
+    EXPECT_NE(r.out.find("\nRUN-TIME error 35 (line 3): Division by zero\n\n\tx = (1 / 0);\n\t    ^\n"),
               std::string::npos)
         << r.out;
     // An index out of range is placed at the index expression.

@@ -8,6 +8,8 @@
 #include <QDockWidget>
 #include <QEvent>
 #include <QFile>
+#include <QAbstractButton>
+#include <QMessageBox>
 #include <QMetaMethod>
 #include <QObject>
 #include <QPointer>
@@ -138,6 +140,9 @@ public:
         const QString mode = qEnvironmentVariable(QV_RUNPROBE_MODE_ENV);
         sendOnly = mode == QLatin1String("send");
         ideMode = mode == QLatin1String("ide");
+        quitMode = mode == QLatin1String("quit");
+        quitHow = qEnvironmentVariable(QV_RUNPROBE_QUIT_ENV);
+        closedWhileAsking = false;
         started = false;
         awaitingEnd = false;
         consoleLogged = false;
@@ -160,7 +165,7 @@ public slots:
         if (started || programs.isEmpty())
             return;
         started = true;
-        QTimer::singleShot(0, this, &RunProbe::requestNext);
+        QTimer::singleShot(0, this, quitMode ? &RunProbe::requestAndQuit : &RunProbe::requestNext);
     }
 
     void relay(QString text)
@@ -253,6 +258,36 @@ private slots:
         QTimer::singleShot(0, this, &RunProbe::requestNext);
     }
 
+    // Quit mode: the first program to the IDE, then the edit and the end.
+    void requestAndQuit()
+    {
+        const QString path = programs.at(0);
+        log(QStringLiteral("request ") + quoted(path));
+        emit requestRun(path);
+        QTimer::singleShot(0, this, &RunProbe::editAndQuit);
+    }
+
+    void editAndQuit()
+    {
+        QWidget *window = topLevelNamed(QStringLiteral("WUN_Window"));
+        QAction *del = window ? window->findChild<QAction *>(QStringLiteral("action_delete")) : nullptr;
+        QAction *exit = window ? window->findChild<QAction *>(QStringLiteral("action_exit")) : nullptr;
+        if (!del || !exit) {
+            log(QStringLiteral("ide missing"));
+            closeHost();
+            return;
+        }
+        qApp->installEventFilter(this);
+        del->trigger();
+        log(QStringLiteral("edited"));
+        if (quitHow.startsWith(QLatin1String("exit"))) {
+            log(QStringLiteral("exit"));
+            exit->trigger();
+        } else {
+            closeHost();
+        }
+    }
+
     // Send-only mode: the console once, at the end of the session.
     void logConsoleAtEnd()
     {
@@ -267,6 +302,9 @@ protected:
     // handler, which stops the segments, runs after this).
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (quitMode && event->type() == QEvent::Show)
+            if (auto *box = qobject_cast<QMessageBox *>(watched))
+                answerLater(box);
         if (event->type() == QEvent::Close && watched == hostWindow)
             logConsoleAtEnd();
         return QObject::eventFilter(watched, event);
@@ -361,6 +399,35 @@ private:
             hostWindow->installEventFilter(this);
     }
 
+    // Quit mode: the box is logged and answered from its own event loop;
+    // with "exit-close-..." the host's window is closed first, while the
+    // box is open.
+    void answerLater(QMessageBox *box)
+    {
+        log(QStringLiteral("question ") + quoted(box->text()));
+        if (quitHow.startsWith(QLatin1String("exit-close")) && !closedWhileAsking) {
+            closedWhileAsking = true;
+            QMetaObject::invokeMethod(this, &RunProbe::closeHost, Qt::QueuedConnection);
+        }
+        const QString text = QString::fromUtf8(quitHow.endsWith(QLatin1String("yes")) ? "Да" : "Нет");
+        QPointer<QMessageBox> shown(box);
+        QMetaObject::invokeMethod(
+            this,
+            [this, shown, text] {
+                if (!shown)
+                    return;
+                for (QAbstractButton *b : shown->buttons()) {
+                    if (b->text() == text) {
+                        log(QStringLiteral("answer ") + quoted(text));
+                        b->click();
+                        return;
+                    }
+                }
+                log(QStringLiteral("no answer"));
+            },
+            Qt::QueuedConnection);
+    }
+
     // As a user would: the host then stops its segments and ends.
     void closeHost()
     {
@@ -387,6 +454,9 @@ private:
     qsizetype next = 0;
     bool sendOnly = false;
     bool ideMode = false;
+    bool quitMode = false;
+    bool closedWhileAsking = false;
+    QString quitHow;
     bool consoleLogged = false;
     bool started = false;
     bool awaitingEnd = false;

@@ -56,6 +56,17 @@
  * window shows and what the IDE's message dock shows, then requests the
  * next program; after the last it closes the host's window as above.
  *
+ * Quit mode, when QV_TEST_RUNPROBE_MODE is "quit" (the IDE as runtime
+ * module, ended with a changed program): the first program is requested
+ * (the IDE opens it); one turn of the event loop later the IDE window's
+ * "удалить" command (the QAction named "action_delete") is triggered, which
+ * deletes the statement at the cursor (the first one), and then the IDE is
+ * ended as QV_TEST_RUNPROBE_QUIT says: "exit-..." triggers the window's
+ * "Выход" (the QAction named "action_exit"), "close-..." closes the host's
+ * window; "exit-close-..." also closes the host's window while the
+ * question is open.  Every message box shown is logged and answered with
+ * its button "Да" when the value ends with "yes", else "Нет".
+ *
  * The log: the file named by virtualdevice's QV_TEST_VIRTUALDEVICE_LOG
  * (the virtual device appends its own entries to the same file), one entry
  * a line, UTF-8, opened, appended and closed per entry.  Each entry is
@@ -80,6 +91,10 @@
  *                                 message dock was found
  *   noRunner                      nothing receives the run request
  *   close                         the host's window is being closed
+ *   edited                        quit mode: "удалить" was triggered
+ *   exit                          quit mode: "Выход" is triggered
+ *   question "<text>"             quit mode: a message box shows text
+ *   answer "<button>"             quit mode: its button is clicked
  * Quoting: the text between double quotes, with backslash, double quote,
  * line feed, carriage return and tab written \\ \" \n \r \t and any other
  * character below 0x20 as \xHH (two hex digits).
@@ -93,6 +108,9 @@
 /* The environment variable choosing the send-only mode ("send") or the
  * IDE mode ("ide"). */
 #define QV_RUNPROBE_MODE_ENV "QV_TEST_RUNPROBE_MODE"
+
+/* Quit mode: how the IDE is ended and the question answered. */
+#define QV_RUNPROBE_QUIT_ENV "QV_TEST_RUNPROBE_QUIT"
 
 /* The segment name. */
 #define QV_RUNPROBE_SEGNAME "_qvrunprobe"
