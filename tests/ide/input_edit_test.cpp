@@ -1,0 +1,202 @@
+// Editing a value through the choice dock as a user does: Ctrl+Return on
+// a value, the input's text replaced or kept, Return; and what the list's
+// entries do once an input has ended.  Asserted on the program's source,
+// the input and the message dock.
+#include <QApplication>
+#include <QGraphicsView>
+#include <QTest>
+
+#include "choicelist.h"
+#include "pt_rules.h"
+#include "docks.h"
+#include "qv_errors.h"
+#include "ty_builtin.h"
+#include "vd_values.h"
+#include "view_fixture.h"
+
+using namespace idetest;
+
+namespace {
+
+class InputEditTest : public ViewFixture
+{
+public:
+    void SetUp() override
+    {
+        ViewFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        activate();
+    }
+
+    void activate()
+    {
+        dock = window->dock2;
+        ASSERT_NE(dock, nullptr);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+
+    // A new window with a new empty program.
+    void fresh()
+    {
+        restart();
+        activate();
+    }
+
+    static void type(const QString &keys)
+    {
+        for (QChar ch : keys) {
+            QWidget *to = QApplication::focusWidget();
+            ASSERT_NE(to, nullptr);
+            if (ch == QLatin1Char(' '))
+                QTest::keyClick(to, Qt::Key_Space, Qt::NoModifier);
+            else
+                QTest::keyClick(to, ch.toLatin1());
+        }
+    }
+    static void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QWidget *to = QApplication::focusWidget();
+        ASSERT_NE(to, nullptr);
+        QTest::keyClick(to, k, mods);
+    }
+
+    // The cursor on an item, the view focused.
+    void at(Gitem *g)
+    {
+        ASSERT_NE(g, nullptr) << text(chain());
+        center->scene->setCursorItem(g);
+        center->view->setFocus(Qt::OtherFocusReason);
+    }
+    void at(const QString &label) { at(named(label)); }
+    // The cursor on position i of statement n of the program.
+    void atPosition(int n, int i)
+    {
+        OperationCall *s = cur_tree->root->first;
+        while (n-- && s->next)
+            s = s->next;
+        at(Gitem::of(TreeBuilder::nth(s, unsigned(i))->item));
+    }
+
+    // Ctrl+Return on the cursor's value, its text replaced by keys (null:
+    // kept), then Return.
+    void editValue(const char *keys)
+    {
+        key(Qt::Key_Return, Qt::ControlModifier);
+        if (keys && dock->input->hasFocus()) {
+            key(Qt::Key_A, Qt::ControlModifier);
+            type(QString::fromLatin1(keys));
+        }
+        key(Qt::Key_Return);
+    }
+
+    QString source()
+    {
+        const QString path = work + "/probe.qv";
+        QFile::remove(path);
+        cur_tree->save_source(QFile::encodeName(path).constData());
+        return QString::fromLatin1(readFile(path));
+    }
+
+    QStringList listed() const
+    {
+        QStringList out;
+        for (int i = 0; i < dock->list->count(); ++i)
+            out << dock->list->item(i)->text();
+        return out;
+    }
+
+    // A double click on the list's entry of that text.
+    void doubleClick(const QString &entry)
+    {
+        const QList<QListWidgetItem *> found = dock->list->findItems(entry, Qt::MatchExactly);
+        ASSERT_FALSE(found.isEmpty()) << entry.toStdString() << " in " << text(listed());
+        const QPoint pos = dock->list->visualItemRect(found.first()).center();
+        // What a user's double click sends: press, release, double click,
+        // release.
+        QWidget *to = dock->list->viewport();
+        QTest::mousePress(to, Qt::LeftButton, Qt::NoModifier, pos);
+        QTest::mouseRelease(to, Qt::LeftButton, Qt::NoModifier, pos);
+        QTest::mouseDClick(to, Qt::LeftButton, Qt::NoModifier, pos);
+        QTest::mouseRelease(to, Qt::LeftButton, Qt::NoModifier, pos);
+    }
+
+    // A str value's text, decoded.
+    static QString strText(VARDESC *v)
+    {
+        STRDESC *s = v && v->type == TY(TY_STR) ? vd_str(v) : nullptr;
+        return s ? QString::fromLatin1(s->begin, int(s->end - s->begin)) : QString();
+    }
+
+    Dock2 *dock = nullptr;
+};
+
+// A valid name typed over a value of a declaration: the declared variable
+// takes it when the engine's name check allows, a name already taken is
+// refused (error 7).  An initial value is no variable: where the position
+// takes a string the text becomes one, else it is refused (error 16).
+TEST_F(InputEditTest, RenamingAtADeclaration)
+{
+    const QString taken = QString::fromLatin1(errmess[E_SAMENAMETYPE]);
+    const QString notFound = QString::fromLatin1(errmess[E_VARNOTFOUND]);
+    struct Case {
+        const char *what;
+        int statement, position; // the edited value
+        const char *keys;
+        const char *from, *to;   // the source's change; null: unchanged
+        QString message;         // in the message dock; empty: none
+        bool initial;            // an initial value: by the position's rule
+    } cases[] = {
+        {"the declared variable", 1, 0, "zz", " a TRUE", " zz TRUE", "", false},
+        {"a bool initial value", 1, 1, "zz", " TRUE ", " \"zz\" ", notFound, true},
+        {"an int initial value", 2, 1, "zz", " 5 ", " \"zz\" ", notFound, true},
+        {"a float initial value", 3, 1, "zz", " 1.5 ", " \"zz\" ", notFound, true},
+        {"a str initial value", 4, 1, "zz", " \"abc\" ", " \"zz\" ", notFound, true},
+        {"a type's name", 1, 0, "int", nullptr, nullptr, taken, false},
+        {"an operation's name", 1, 0, "sin", nullptr, nullptr, taken, false},
+        {"a constant's name", 1, 0, "PI", nullptr, nullptr, taken, false},
+        {"another variable's name", 1, 0, "x", nullptr, nullptr, taken, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh();
+        show([](TreeBuilder &b) {
+            b.op("int", {D("x")});
+            b.op("bool", {D("a"), N("TRUE")});
+            b.op("int", {D("i"), L("5")});
+            b.op("float", {D("f"), L("1.5")});
+            b.op("str", {D("s"), S("abc")});
+        });
+        const QString before = source();
+        atPosition(c.statement, c.position);
+        CallParameter *p = center->scene->cursorItem->parameter;
+        bool changes = c.from != nullptr;
+        QString message = c.message;
+        if (c.initial) {
+            // A string input where the position takes str (the text
+            // becomes the string), a value input elsewhere.
+            changes = pt_par_accepts_type(p, TY(TY_STR));
+            if (changes)
+                message.clear();
+        }
+        editValue(c.keys);
+        QString expected = before;
+        if (changes) {
+            ASSERT_EQ(before.count(c.from), 1) << before.toStdString();
+            expected.replace(c.from, c.to);
+        }
+        EXPECT_EQ(source().toStdString(), expected.toStdString());
+        const QString messages = consoleText();
+        if (message.isEmpty()) {
+            EXPECT_FALSE(messages.contains("Ошибка")) << messages.toStdString();
+            EXPECT_FALSE(dock->input->isEnabled());
+        } else {
+            EXPECT_TRUE(messages.contains(message)) << messages.toStdString();
+            EXPECT_EQ(dock->input->text().toStdString(), c.keys) << "shown again";
+        }
+    }
+}
+
+} // namespace
