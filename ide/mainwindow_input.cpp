@@ -364,6 +364,14 @@ bool MainWindow::applyInput(const QString &text, bool jump, int &mode)
     }
 
     if (mode == 3) {
+        /* An edited value of a type other than str keeps its type when
+         * the text reads as one of it (a number stays a number of its
+         * type); any other text becomes a string. */
+        VARDESC *old = p->value;
+        TYPEDESC *oldType = old && (old->flags & VF_CONST) ? old->type : nullptr;
+        if (oldType && oldType != TY(TY_STR) && oldType->fromText && !text.isEmpty() &&
+            setCursorLiteral(text, oldType))
+            return true;
         /* A string goes wherever str is accepted, not only where it is
          * the one required type. */
         TYPEDESC *type = pt_par_accepts_type(p, TY(TY_STR)) ? TY(TY_STR) : pt_par_required_type(p);

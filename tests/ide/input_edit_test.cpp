@@ -199,4 +199,59 @@ TEST_F(InputEditTest, RenamingAtADeclaration)
     }
 }
 
+// Strings edited in the input keep every character; a value whose text is
+// longer than the input holds is not opened for editing; a number stays a
+// number of its type.
+TEST_F(InputEditTest, StringAndNumberEdits)
+{
+    const QString semis150 = QString("\\;").repeated(150);
+    const QString semis128 = QString("\\;").repeated(128);
+    struct Case {
+        const char *what;
+        QString literal;        // the string puts shows; empty: the for loop
+        const char *keys;       // typed over the text; null: kept
+        const char *from, *to;  // the source's change; null: unchanged
+        bool refused;           // "too long" in the message dock
+        int type;               // the edited value's type after
+    } cases[] = {
+        {"150 escapes (300 characters), kept", semis150, nullptr, nullptr, nullptr, true, TY_STR},
+        {"128 escapes (256 characters), kept", semis128, nullptr, nullptr, nullptr, false, TY_STR},
+        {"a string ending with a quote, kept", "ab\\\"", nullptr, nullptr, nullptr, false, TY_STR},
+        {"a string with a quote inside, kept", "a\\\"b", nullptr, nullptr, nullptr, false, TY_STR},
+        {"a number at a number's position", QString(), "20", " 10 ", " 20 ", false, TY_INT},
+        {"a negative number there", QString(), "-7", " 10 ", " -7 ", false, TY_INT},
+        {"a text at a number's position", QString(), "ab", " 10 ", " \"ab\" ", false, TY_STR},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh();
+        const std::string literal = c.literal.toStdString();
+        show([&](TreeBuilder &b) {
+            b.op("int", {D("i")});
+            if (literal.empty())
+                b.op("for", {V("i"), L("1"), L("10"), L("1"), B([] {})});
+            else
+                b.op("puts", {S(literal)});
+        });
+        const QString before = source();
+        atPosition(1, literal.empty() ? 2 : 0);
+        editValue(c.keys);
+        QString expected = before;
+        if (c.from) {
+            ASSERT_EQ(before.count(c.from), 1) << before.toStdString();
+            expected.replace(c.from, c.to);
+        }
+        EXPECT_EQ(source().toStdString(), expected.toStdString());
+        EXPECT_EQ(consoleText().contains("слишком длинное"), c.refused)
+            << consoleText().toStdString();
+        EXPECT_FALSE(dock->input->isEnabled());
+        VARDESC *v = TreeBuilder::nth(cur_tree->root->first->next, literal.empty() ? 2 : 0)->value;
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->type, TY(c.type));
+        if (c.refused) {
+            EXPECT_EQ(strText(v), QString(150, QLatin1Char(';')));
+        }
+    }
+}
+
 } // namespace
