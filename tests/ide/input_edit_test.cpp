@@ -254,4 +254,52 @@ TEST_F(InputEditTest, StringAndNumberEdits)
     }
 }
 
+// In a string input the list inserts characters and never completes the
+// string: Return applies the typed text (a trailing backslash is dropped),
+// and the placeholder entry becomes nothing of the text.
+TEST_F(InputEditTest, StringInputReturnAndPlaceholder)
+{
+    enum Route { RETURN, PLACEHOLDER_RETURN, PLACEHOLDER_DOUBLE_CLICK, SPECIAL_THEN_RETURN };
+    struct Case { const char *what; const char *keys; Route route; const char *value; } cases[] = {
+        {"a trailing backslash, Return", "abc\\", RETURN, "abc"},
+        {"the placeholder by Return in the list", "ab", PLACEHOLDER_RETURN, "ab"},
+        {"the placeholder by a double click", "ab", PLACEHOLDER_DOUBLE_CLICK, "ab"},
+        {"a special character chosen, Return", "ab\\", SPECIAL_THEN_RETURN, "ab("},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh();
+        show([](TreeBuilder &b) { b.op("puts", {U()}); });
+        at("empty1");
+        CallParameter *p = center->scene->cursorItem->parameter;
+        type("\"");
+        ASSERT_EQ(dock->mode, 3);
+        type(QString::fromLatin1(c.keys));
+        switch (c.route) {
+        case RETURN:
+            break;
+        case PLACEHOLDER_RETURN:
+            key(Qt::Key_Down);
+            ASSERT_TRUE(dock->list->hasFocus());
+            ASSERT_EQ(dock->list->currentItem()->text(), dock->newStringEntry);
+            key(Qt::Key_Return);
+            break;
+        case PLACEHOLDER_DOUBLE_CLICK:
+            doubleClick(dock->newStringEntry);
+            break;
+        case SPECIAL_THEN_RETURN:
+            doubleClick("(");
+            break;
+        }
+        EXPECT_TRUE(dock->input->isEnabled()) << "the list never ends a string";
+        EXPECT_FALSE(dock->input->text().contains(dock->newStringEntry));
+        dock->input->setFocus(Qt::OtherFocusReason);
+        key(Qt::Key_Return);
+        EXPECT_FALSE(dock->input->isEnabled()) << consoleText().toStdString();
+        ASSERT_NE(p->value, nullptr) << text(chain());
+        EXPECT_EQ(p->value->type, TY(TY_STR));
+        EXPECT_EQ(strText(p->value).toStdString(), c.value);
+    }
+}
+
 } // namespace
