@@ -234,10 +234,13 @@ void Dock2::showEntries(const QStringList &entries)
     list->addItems(entries);
 }
 
+/* No input under way: the list's entries act by what it shows (mode 0),
+ * not by the mode of an input that has ended. */
 void Dock2::clear()
 {
     editQuietly([this] { input->clear(); });
     input->setEnabled(false);
+    mode = 0;
     choices.clear();
     list->clear();
 }
@@ -374,6 +377,7 @@ bool Dock2::acceptInput(const QString &text, bool jump)
     if (done) {
         editQuietly([this] { input->clear(); });
         input->setEnabled(false);
+        mode = 0;
         endInput();
     } else {
         /* Shown again for more typing, never with a closing character

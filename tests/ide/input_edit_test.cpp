@@ -302,4 +302,63 @@ TEST_F(InputEditTest, StringInputReturnAndPlaceholder)
     }
 }
 
+// Once an input has ended, the list's entries act by what the list shows:
+// at a statement its entries insert a statement, whatever the ended input
+// was (a string, a replacement, a nested operation, a value, a name).
+TEST_F(InputEditTest, ListEntriesAfterEachKindOfFinishedInput)
+{
+    struct Case { const char *what; const char *at; QStringList keys; int mode; } cases[] = {
+        {"a string", "empty1", {"\"ab\""}, 3},
+        {"a replacement", "op:+", {"^", "*", "\r"}, 5},
+        {"a nested operation", "empty1#1", {"(", "sin)"}, 4},
+        {"a value", "empty1#1", {"12 "}, 2},
+        {"a declared name", "empty1#2", {"b "}, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh();
+        show([](TreeBuilder &b) {
+            b.op("float", {D("f")});
+            b.op("puts", {U()});
+            b.op("=", {V("f"), U()});
+            b.op("puts", {C("+", {L("1"), L("2")})});
+            b.op("int", {U()});
+        });
+        at(c.at);
+        int started = -1; // the input's mode after its first key
+        for (const QString &k : c.keys) {
+            if (k == "^") {
+                key(Qt::Key_Return, Qt::ControlModifier);
+            } else if (k == "\r") {
+                key(Qt::Key_Return);
+            } else {
+                type(k.left(1));
+                if (started < 0)
+                    started = dock->mode;
+                type(k.mid(1));
+            }
+            if (started < 0)
+                started = dock->mode;
+        }
+        EXPECT_EQ(started, c.mode);
+        ASSERT_FALSE(dock->input->isEnabled()) << "the input ended: " << consoleText().toStdString();
+        const QString afterInput = source();
+
+        // An empty statement: "if" inserts an if statement.
+        at("empty3");
+        doubleClick("if");
+        EXPECT_FALSE(dock->input->isEnabled()) << dock->input->text().toStdString();
+        EXPECT_EQ(source().count("if "), afterInput.count("if ") + 1) << source().toStdString();
+
+        // A statement: "stdout" inserts a statement before it, the
+        // statement stays.
+        const QString beforeStdout = source();
+        at("op:puts");
+        doubleClick("stdout");
+        const QString after = source();
+        EXPECT_EQ(after.count("stdout "), beforeStdout.count("stdout ") + 1) << after.toStdString();
+        EXPECT_EQ(after.count("puts "), beforeStdout.count("puts ")) << after.toStdString();
+    }
+}
+
 } // namespace
