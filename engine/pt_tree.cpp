@@ -19,6 +19,7 @@
 #include "pt_tree.h"
 #include "op_table.h"
 #include "pd_rules.h"
+#include "env.h"
 #include "qv_errors.h"
 #include "vd_values.h"
 #include <new>
@@ -191,6 +192,41 @@ const char *pt_var_name(VARDESC *v)
 }
 
 static int is_variable(const VARDESC *v) { return v && !(v->flags & (VF_CONST | VF_RESULT)); }
+
+/* A slot of the variables page that holds a variable: inside the part in
+ * use, on a slot boundary, typed. */
+static int is_program_var(const VARDESC *v)
+{
+    const char *at = (const char *)v;
+    return v && at >= var_page->begin && at < var_page->top &&
+           (size_t)(at - var_page->begin) % sizeof(VARDESC) == 0 && v->type && is_variable(v);
+}
+
+int pt_var_can_take_name(VARDESC *v, const char *name)
+{
+    if_c_error = 0;
+    if (!is_program_var(v)) {
+        if_c_error = E_VARNOTFOUND;
+        return 0;
+    }
+    if (!name || !*name) {
+        if_c_error = E_BADNAME;
+        return 0;
+    }
+    if (!nm_check(name))
+        return 0;
+    /* The name as the names page would keep it (vd_set_name cuts it). */
+    char kept[VARNAME_MAX + 1];
+    strncpy(kept, name, VARNAME_MAX);
+    kept[VARNAME_MAX] = 0;
+    const unsigned self = (unsigned)(v - AR_BEGIN(var_page, VARDESC));
+    const unsigned at = nm_find(kept, name_page);
+    if ((at != NM_NONE && at != self) || ty_find(kept) || op_find(kept) || const_find(kept)) {
+        if_c_error = E_SAMENAMETYPE;
+        return 0;
+    }
+    return 1;
+}
 
 VARDESC *pt_op_find_declared(OperationCall *c, const char *name)
 {

@@ -118,6 +118,14 @@ const char *pt_op_help(OperationCall *c);
 /* A variable's name: a program variable's (vd_name), or the name a
  * clipboard reference carries. */
 const char *pt_var_name(VARDESC *v);
+/* Whether name may become v's new name: v is a variable of the program's
+ * variables page, and name is a valid name (nm_check) that names nothing
+ * else: no other variable, type, operation or named constant (names and
+ * aliases), also as the names page keeps it (cut to VARNAME_MAX).  1, or
+ * 0 with if_c_error: 16 when v is no program variable (a constant, a
+ * result, a clipboard copy), 40 for an empty or invalid name, 7 for a name
+ * taken. */
+int pt_var_can_take_name(VARDESC *v, const char *name);
 int pt_op_is_end(OperationCall *c);
 VARDESC *pt_op_find_declared(OperationCall *c, const char *name);
 VARDESC *pt_find_var(CallParameter *from, const char *name, int visible);

@@ -246,10 +246,13 @@ void Dock2::showEntries(const QStringList &entries)
     list->addItems(entries);
 }
 
+/* No input under way: the list's entries act by what it shows (mode 0),
+ * not by the mode of an input that has ended. */
 void Dock2::clear()
 {
     editQuietly([this] { input->clear(); });
     input->setEnabled(false);
+    mode = 0;
     choices.clear();
     list->clear();
 }
@@ -390,6 +393,7 @@ bool Dock2::acceptInput(const QString &text, bool jump)
     if (done) {
         editQuietly([this] { input->clear(); });
         input->setEnabled(false);
+        mode = 0;
         endInput();
     } else {
         /* Shown again for more typing, never with a closing character
@@ -416,13 +420,16 @@ bool Dock2::acceptInput(const QString &text, bool jump)
     return done;
 }
 
+/* In a string the list offers characters to insert; the placeholder
+ * entry inserts nothing. */
 void Dock2::slSelectedGitem(QListWidgetItem *aItem)
 {
     if (!aItem)
         return;
     if (mode == 3) {
         const QString entry = aItem->text();
-        editQuietly([&] { input->insert(entry); });
+        if (entry != newStringEntry)
+            editQuietly([&] { input->insert(entry); });
         showEntries({newStringEntry});
         input->setFocus(Qt::OtherFocusReason);
         return;
@@ -455,7 +462,8 @@ void Dock2::keyPressEvent(QKeyEvent *event)
                 acceptInput(cur->text(), false);
             }
         } else if (inputFocused) {
-            if (list->count() > 0 && list->item(0)->text() != newStringEntry)
+            /* A string's list completes nothing: the typed text is it. */
+            if (mode != 3 && list->count() > 0)
                 acceptInput(list->item(0)->text(), false);
             else
                 acceptInput(input->text(), false);
@@ -488,6 +496,13 @@ void Dock2::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Space:
         if (list->count() == 0)
             break;
+        if (mode == 3) {
+            /* A string's list inserts; the typed text stays. */
+            if (listFocused && list->currentItem())
+                slSelectedGitem(list->currentItem());
+            event->accept();
+            return;
+        }
         {
             QListWidgetItem *entry = listFocused ? list->currentItem()
                                      : inputFocused ? list->item(0) : nullptr;

@@ -39,11 +39,35 @@
 #include "qv_errors.h"
 #include "qv_tree.h"
 #include "settings.h"
+#include "st_string.h"
 #include "textcodec.h"
 #include "ty_builtin.h"
 #include "vd_values.h"
 
 /* ---- cursor services -------------------------------------------------------------------- */
+
+QByteArray wholeValueText(VARDESC *v)
+{
+    if (!v || !v->type || !v->type->toText)
+        return QByteArray();
+    size_t cap = 256;
+    if (v->type == TY(TY_STR)) {
+        STRDESC *s = vd_str(v);
+        if (!s) {
+            if_c_error = 0;
+            return QByteArray();
+        }
+        cap = 3 * size_t(s->end - s->begin) + 2;
+    }
+    QByteArray buf(qsizetype(cap) + 1, '\0');
+    STRDESC out;
+    out.kind = ST_BOUND;
+    st_bind(buf.data(), &out, unsigned(cap) + 1);
+    if (!v->type->toText(&out, v))
+        return QByteArray();
+    buf.truncate(qsizetype(out.end - out.begin));
+    return buf;
+}
 
 void MainWindow::setCursorAndShow(Gitem *item)
 {
@@ -581,7 +605,7 @@ bool MainWindow::setCursorLiteral(const QString &text, TYPEDESC *type)
     VARDESC *oldVar = nullptr;
     if (p->value && !p->call && !pt_par_needs_var(p)) {
         if (p->value->flags & VF_CONST) {
-            oldText = QByteArray(vd_to_text(p->value));
+            oldText = wholeValueText(p->value);
             oldType = pt_par_required_type(p);
             if (!oldType)
                 oldType = p->value->type;

@@ -52,6 +52,11 @@ inline void printPendingError(MainWindow *w)
     }
 }
 
+/* A value's whole text by its type's to-text, or a null array when it has
+ * none: vd_to_text's shared buffer cuts at 256 characters, and a str's
+ * escaped text runs up to three characters a byte. */
+QByteArray wholeValueText(VARDESC *v);
+
 inline Gitem *cursorItemOf(const MainWindow *w)
 {
     return w->center && w->center->scene ? w->center->scene->cursorItem : nullptr;

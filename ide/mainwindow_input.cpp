@@ -22,7 +22,6 @@
 #include "center.h"
 #include "const_table.h"
 #include "docks.h"
-#include "env.h"
 #include "gitem.h"
 #include "nm_names.h"
 #include "op_table.h"
@@ -305,33 +304,20 @@ static bool applyLiteral(MainWindow *w, CallParameter *p, const QString &text,
     return false;
 }
 
-/* The name check of a declaration, for a declared variable's new name:
- * valid, and naming nothing else (variable, type, operation, constant). */
-static bool nameIsFree(VARDESC *self, const char *name)
-{
-    if (!nm_check(name))
-        return false;
-    const unsigned at = nm_find(name, name_page);
-    const bool other = at != NM_NONE && AR_AT(var_page, VARDESC, at) != self;
-    if (other || ty_find(name) || op_find(name) || const_find(name)) {
-        if_c_error = E_SAMENAMETYPE;
-        return false;
-    }
-    return true;
-}
-
 /* Step 11: a valid name at a declaration declares the variable, or gives
- * the declared one its new name. */
+ * the declared one its new name.  Only a variable of the program is
+ * renamed, under the engine's name check; a constant at that position (an
+ * initial value) is no variable, and the name matches none (error 16). */
 static bool applyDeclaration(MainWindow *w, CallParameter *p, const QByteArray &name, bool withIndex,
                              bool jump)
 {
     if (p->value) {
         VARDESC *v = p->value;
+        if (!pt_var_can_take_name(v, name.constData())) {
+            w->dock5->printError();
+            return false;
+        }
         if (qstrcmp(vd_name(v), name.constData()) != 0) {
-            if (!nameIsFree(v, name.constData())) {
-                w->dock5->printError();
-                return false;
-            }
             vd_set_name(v, name.constData());
             pt_changed();
         }
@@ -382,6 +368,14 @@ bool MainWindow::applyInput(const QString &text, bool jump, int &mode)
     }
 
     if (mode == 3) {
+        /* An edited value of a type other than str keeps its type when
+         * the text reads as one of it (a number stays a number of its
+         * type); any other text becomes a string. */
+        VARDESC *old = p->value;
+        TYPEDESC *oldType = old && (old->flags & VF_CONST) ? old->type : nullptr;
+        if (oldType && oldType != TY(TY_STR) && oldType->fromText && !text.isEmpty() &&
+            setCursorLiteral(text, oldType))
+            return true;
         /* A string goes wherever str is accepted, not only where it is
          * the one required type. */
         TYPEDESC *type = pt_par_accepts_type(p, TY(TY_STR)) ? TY(TY_STR) : pt_par_required_type(p);

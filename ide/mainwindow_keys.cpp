@@ -14,6 +14,7 @@
 #include <QMenu>
 
 #include "center.h"
+#include "choicelist.h"
 #include "docks.h"
 #include "gitem.h"
 #include "pt_rules.h"
@@ -194,11 +195,6 @@ void MainWindow::keyPressEvent(QKeyEvent *event)
             typed = QStringLiteral(" ");
         } else {
             VARDESC *v = p->value;
-            if (Gitem *pi = Gitem::of(p->item)) {
-                if (theSettings)
-                    pi->cursorBackgroundColor = theSettings->editColor;
-                markEditing(pi);
-            }
             QString text;
             int mode;
             const bool isVar = !(v->flags & VF_CONST);
@@ -206,8 +202,26 @@ void MainWindow::keyPressEvent(QKeyEvent *event)
                 text = qvcodec::toText(isVar ? pt_var_name(v) : vd_name(v));
                 mode = 1;
             } else {
-                text = qvcodec::toText(vd_to_text(v));
+                /* The whole text, or no edit: a text cut to fit the input
+                 * would come back as a shorter value.  In a string input
+                 * a double quote ends the string: one inside stands
+                 * escaped, as in a source. */
                 mode = pt_par_accepts_type(p, TY(TY_STR)) ? 3 : 2;
+                text = qvcodec::toText(wholeValueText(v));
+                if (mode == 3)
+                    text.replace(QLatin1String("\""), QLatin1String("\\\""));
+                if (text.size() > dock2->input->maxLength()) {
+                    dock5->printTimed(tr("Значение слишком длинное для редактирования: %1 знаков, "
+                                         "строка ввода вмещает %2.")
+                                          .arg(text.size())
+                                          .arg(dock2->input->maxLength()));
+                    return;
+                }
+            }
+            if (Gitem *pi = Gitem::of(p->item)) {
+                if (theSettings)
+                    pi->cursorBackgroundColor = theSettings->editColor;
+                markEditing(pi);
             }
             fillChoiceList(0);
             dock2->focusInput(text, mode);

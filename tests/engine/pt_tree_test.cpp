@@ -518,4 +518,49 @@ TEST_F(ProgramTree, ClipboardCopiesAreFreed)
     pt_call_free(c);
 }
 
+// A variable's new name: free of every other name, valid, and only for a
+// variable of the variables page (a constant's slot is no variable: its
+// distance from that page indexes no name).
+TEST_F(ProgramTree, NameAVariableMayTake)
+{
+    const std::string longName(VARNAME_MAX, 'q');
+    OperationCall *d = stmt("int", 0);
+    tree->suspend_checks();
+    for (int i = 0; i < 3; ++i)
+        ASSERT_NE(pt_par_insert(&d->endPar), nullptr);
+    tree->resume_checks();
+    VARDESC *x = pt_par_declare_var(par(d, 0), "x", 0);
+    ASSERT_NE(x, nullptr);
+    VARDESC *five = lit(par(d, 1), "5");
+    ASSERT_NE(five, nullptr);
+    ASSERT_NE(pt_par_declare_var(par(d, 2), "z", 0), nullptr);
+    ASSERT_NE(decl("float", longName.c_str()), nullptr);
+    VARDESC copy;
+    memset(&copy, 0, sizeof copy);
+    copy.type = TY(TY_INT);
+    copy.value.p = (void *)"x";
+
+    struct Case { const char *what; VARDESC *slot; std::string name; int ok; int error; } cases[] = {
+        {"a new name", x, "y", 1, 0},
+        {"its own name", x, "x", 1, 0},
+        {"another variable's", x, "z", 0, E_SAMENAMETYPE},
+        {"a type's", x, "int", 0, E_SAMENAMETYPE},
+        {"an operation's", x, "sin", 0, E_SAMENAMETYPE},
+        {"a constant's", x, "TRUE", 0, E_SAMENAMETYPE},
+        {"another's, as the names page cuts it", x, longName + "b", 0, E_SAMENAMETYPE},
+        {"a number", x, "1a", 0, E_BADNAME},
+        {"a delimiter", x, "a;b", 0, E_BADNAME},
+        {"empty", x, "", 0, E_BADNAME},
+        {"a constant's slot", five, "zz", 0, E_VARNOTFOUND},
+        {"a clipboard copy", &copy, "zz", 0, E_VARNOTFOUND},
+        {"no slot", nullptr, "zz", 0, E_VARNOTFOUND},
+    };
+    for (const Case &c : cases) {
+        if_c_error = 0;
+        EXPECT_EQ(pt_var_can_take_name(c.slot, c.name.c_str()), c.ok) << c.what;
+        EXPECT_EQ(if_c_error, c.error) << c.what;
+    }
+    EXPECT_STREQ(vd_name(x), "x") << "a check renames nothing";
+}
+
 } // namespace
