@@ -34,7 +34,9 @@ template <> void exchange(QSettings &s, bool write, const char *key, QColor &fie
 
 // A number read from the file is brought into the range the settings
 // dialog offers for it, so that the view's layout never works with sizes
-// no dialog could have set.  A missing key keeps its empty value.
+// no dialog could have set.  A missing key keeps its empty value.  (The
+// recent-program list's length is taken as it stands: the list gives 0 a
+// meaning of its own, no bound, and any length is safe there.)
 template <class T>
 void exchangeInRange(QSettings &s, bool write, const char *key, T &field, T low, T high)
 {
@@ -148,7 +150,7 @@ void Settings::readWrite(bool write)
     endGroup();
     beginGroup(QStringLiteral("ShellSettings"));
     QV_SETTING(*this, write, MRUlist);
-    QV_SETTING_IN(*this, write, MRU_max_length, 5u, 50u);
+    QV_SETTING(*this, write, MRU_max_length);
     QV_SETTING(*this, write, CharSet);
     endGroup();
     if (write)

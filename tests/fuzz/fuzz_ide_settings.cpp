@@ -53,7 +53,6 @@ static void job(void *p)
         {"ViewSettings/ProgramText/OtherSettings/float_precission", double(s.float_precission), 0,
          7},
         {"ViewSettings/ProgramText/OtherSettings/float_style", double(s.float_style), 0, 1},
-        {"ShellSettings/MRU_max_length", double(s.MRU_max_length), 5, 50},
     };
     for (const Range &r : ranges)
         if (s.contains(QLatin1String(r.key)) && (r.value < r.low || r.value > r.high))

@@ -519,35 +519,33 @@ TEST_F(SettingsDlgTest, HostileSettingsFileIsBroughtIntoTheDialogsRanges)
 {
     struct Case {
         const char *name;
-        const char *line; // under [ViewSettings] or [ShellSettings]
-        bool shell;
+        const char *line; // under [ViewSettings]
         const char *spin; // the dialog's spin box, or null
         int want;         // the value in force and shown
     };
     const Case cases[] = {
-        {"huge indent", "ProgramText\\DistanciesAndSizes\\leftIndent=2147483647", false,
+        {"huge indent", "ProgramText\\DistanciesAndSizes\\leftIndent=2147483647",
          "leftIndent", 40},
-        {"zero indent", "ProgramText\\DistanciesAndSizes\\leftIndent=0", false, "leftIndent", 1},
-        {"indent past unsigned", "ProgramText\\DistanciesAndSizes\\leftIndent=99999999999", false,
+        {"zero indent", "ProgramText\\DistanciesAndSizes\\leftIndent=0", "leftIndent", 1},
+        {"indent past unsigned", "ProgramText\\DistanciesAndSizes\\leftIndent=99999999999",
          "leftIndent", 40},
-        {"huge space", "ProgramText\\DistanciesAndSizes\\HorSpace=4000000000", false, "HorSpace",
+        {"huge space", "ProgramText\\DistanciesAndSizes\\HorSpace=4000000000", "HorSpace",
          10},
-        {"negative space", "ProgramText\\DistanciesAndSizes\\HorSpace=-7", false, "HorSpace", 3},
-        {"huge margin", "ProgramText\\DistanciesAndSizes\\RightMargin=4294967295", false,
+        {"negative space", "ProgramText\\DistanciesAndSizes\\HorSpace=-7", "HorSpace", 3},
+        {"huge margin", "ProgramText\\DistanciesAndSizes\\RightMargin=4294967295",
          "RightMargin", 2000},
-        {"small margin", "ProgramText\\DistanciesAndSizes\\RightMargin=5", false, "RightMargin",
+        {"small margin", "ProgramText\\DistanciesAndSizes\\RightMargin=5", "RightMargin",
          100},
-        {"huge interline", "ProgramText\\DistanciesAndSizes\\InterLine=2147483647", false,
+        {"huge interline", "ProgramText\\DistanciesAndSizes\\InterLine=2147483647",
          "InterLine", 3},
-        {"deep interline", "ProgramText\\DistanciesAndSizes\\InterLine=-2147483648", false,
+        {"deep interline", "ProgramText\\DistanciesAndSizes\\InterLine=-2147483648",
          "InterLine", -3},
-        {"not a number", "ProgramText\\DistanciesAndSizes\\HorSpace=nan", false, "HorSpace", 3},
-        {"many digits", "ProgramText\\OtherSettings\\float_precission=1000", false, "spinBox", 7},
-        {"long list", "MRU_max_length=100000", true, "MRU_max_length", 50},
+        {"not a number", "ProgramText\\DistanciesAndSizes\\HorSpace=nan", "HorSpace", 3},
+        {"many digits", "ProgramText\\OtherSettings\\float_precission=1000", "spinBox", 7},
         {"bad spec byte",
          "ProgramText\\FontsAndColors\\cursorColor="
          "@Variant(\\0\\0\\0\\x43\\x9\\xff\\xff\\xc8\\xc8\\x64\\x64\\x32\\x32\\0\\0)",
-         false, nullptr, 0},
+         nullptr, 0},
     };
     const QString program = writeWorkFile("p.qv", "int a 5;\nif ( a > 1 ) { puts a \"x\"; };\n");
     for (const Case &c : cases) {
@@ -557,7 +555,7 @@ TEST_F(SettingsDlgTest, HostileSettingsFileIsBroughtIntoTheDialogsRanges)
             QFile f(settingsFile());
             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
             f.write(QByteArray("[General]\nSettingsDefined=true\n\n") +
-                    (c.shell ? "[ShellSettings]\n" : "[ViewSettings]\n") + c.line + "\n");
+                    "[ViewSettings]\n" + c.line + "\n");
         }
         startWindow();
         window->debugProgram(program);
@@ -576,7 +574,7 @@ TEST_F(SettingsDlgTest, HostileSettingsFileIsBroughtIntoTheDialogsRanges)
         const std::map<std::string, int> inForce = {
             {"leftIndent", int(s.leftIndent)},         {"HorSpace", int(s.HorSpace)},
             {"RightMargin", int(s.RightMargin)},       {"InterLine", s.InterLine},
-            {"spinBox", int(s.float_precission)},      {"MRU_max_length", int(s.MRU_max_length)},
+            {"spinBox", int(s.float_precission)},
         };
         if (c.spin) {
             EXPECT_EQ(inForce.at(c.spin), c.want);
