@@ -3,6 +3,8 @@
 #include "colorpicker.h"
 
 #include <QColorDialog>
+#include <QDataStream>
+#include <QIODevice>
 #include <QFrame>
 #include <QGridLayout>
 #include <QPainter>
@@ -37,6 +39,32 @@ QIcon swatch(const QColor &color)
 
 } // namespace
 
+QColor storedColor(const QColor &color)
+{
+    // The record as the colour's own stream form gives it back, so that
+    // the spec is read as the byte it is, never as an enumerator.
+    QByteArray bytes;
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out << color;
+    }
+    QDataStream in(bytes);
+    qint8 spec = 0;
+    quint16 alpha = 0, red = 0, green = 0, blue = 0;
+    in >> spec >> alpha >> red >> green >> blue;
+    switch (spec) {
+    case QColor::Invalid:
+    case QColor::Rgb:
+    case QColor::Hsv:
+    case QColor::Cmyk:
+    case QColor::Hsl:
+    case QColor::ExtendedRgb:
+        return color;
+    default:
+        return QColor::fromRgba64(red, green, blue, alpha);
+    }
+}
+
 ColorPicker::ColorPicker(QWidget *parent, int columns, bool enableColorDialog)
     : QPushButton(parent), columns(columns), dialogEnabled(enableColorDialog)
 {
@@ -46,8 +74,9 @@ ColorPicker::ColorPicker(QWidget *parent, int columns, bool enableColorDialog)
 
 ColorPicker::~ColorPicker() = default;
 
-void ColorPicker::insertColor(const QColor &color, const QString &name, int index)
+void ColorPicker::insertColor(const QColor &given, const QString &name, int index)
 {
+    const QColor color = storedColor(given);
     if (index < 0 || index > entries.size())
         index = entries.size();
     entries.insert(index, Entry{color, name});
@@ -83,8 +112,9 @@ QFrame *ColorPicker::popup() const
     return popupFrame && popupFrame->isVisible() ? popupFrame.data() : nullptr;
 }
 
-void ColorPicker::setCurrentColor(const QColor &color)
+void ColorPicker::setCurrentColor(const QColor &given)
 {
+    const QColor color = storedColor(given);
     if (color == current)
         return;
     current = color;

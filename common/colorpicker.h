@@ -30,6 +30,13 @@
 class QColorDialog;
 class QFrame;
 
+/* A colour as read from a settings file, made safe to use: a file's colour
+ * record may carry any spec byte, and one that names no kind of colour is
+ * rebuilt from the record's components as an RGB colour (alpha, red,
+ * green, blue).  A colour of a known kind, an invalid one included, is
+ * returned as it is. */
+QColor storedColor(const QColor &color);
+
 class ColorPicker : public QPushButton
 {
     Q_OBJECT
@@ -57,7 +64,8 @@ public:
 
 public slots:
     /* Makes color current (it need not be in the list); emits colorChanged
-     * when it differs from the current colour. */
+     * when it differs from the current colour.  Colours given to the picker
+     * pass through storedColor. */
     void setCurrentColor(const QColor &color);
 
 signals:

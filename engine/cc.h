@@ -38,6 +38,9 @@ void lx_skip_blanks(char **pos);
 void lx_skip_comment(char **pos);
 void lx_skip_block(char **pos);
 void lx_skip_item(char **pos);
+/* Whether the byte continues a word the scanner reads whole (a '[' ends
+ * one, so it does not). */
+int lx_word_byte(char c);
 
 /* Compiler state */
 extern jmp_buf cc_env;

@@ -107,8 +107,12 @@ int cf_write_varnames(const char *fileName);
 int cf_write_strings(const char *fileName);
 /* Reads ".vn" lines into the name slots from the first one (each cut to
  * 33 characters, a longer line never split), at most as many as the names
- * page holds, and sets vd_names_known.  1 when the file was read, 0 when it
- * cannot be opened (vd_names_known is then 0). */
+ * page holds, and sets vd_names_known.  The names must suit the program in
+ * the pages: every variable its code names has a valid name, and no two
+ * variables of one name are visible in one block as the text compiler sees
+ * names; otherwise the file is reported and not used.  1 when the names
+ * were taken, 0 when the file cannot be opened or was not used
+ * (vd_names_known is then 0). */
 int cf_read_varnames(const char *fileName);
 /* Replaces the texts of the str constants, in page order, by the decoded
  * ".st" lines (a line is read up to 768 characters, the rest of a longer

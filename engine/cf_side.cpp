@@ -22,7 +22,9 @@
 #include "cf_file.h"
 #include "cf_internal.h"
 #include "fl_file.h"
+#include "nm_names.h"
 #include "qv_errors.h"
+#include "run.h"
 #include "st_string.h"
 #include "ty_builtin.h"
 #include "vd_values.h"
@@ -90,6 +92,212 @@ int cf_write_strings(const char *fileName)
     return fl_close_written(f);
 }
 
+/* ---- ".vn" names checked against the loaded program ---------------------------------------- */
+
+/* Whether the names given to the variable slots can be written into the
+ * program's source and read back as the same variables.  Every slot the
+ * code names must have a valid name (nm_valid), and wherever a record of
+ * a block names a variable no other variable of that name may be visible
+ * there as the text compiler sees names: those of the block itself and of
+ * the blocks compiled no later than its enclosing block.  Both compilers
+ * write blocks in the order the text compiler compiles them (the root,
+ * then each block followed by the blocks bound in its statements), so
+ * page order is compile order.  A variable whose block is not known is
+ * taken as visible everywhere, a block whose enclosing block is not known
+ * as enclosed by the block before it. */
+typedef struct VNCHECK {
+    CODEWORD *code;
+    uint32_t nwords;
+    uint32_t nblocks;
+    uint32_t *head;  /* per block: its head word's position */
+    int32_t *parent; /* per block: the enclosing block, -1 for the root */
+    int32_t *block;  /* per name slot: the block whose exit record names it, -1 none */
+    uint32_t nslots;
+    const VARNAME *names;
+    uint32_t *order; /* slots named by the code, sorted by name */
+    uint32_t *group; /* per slot: its first position in order, or NONE */
+    uint32_t norder;
+} VNCHECK;
+
+#define VN_NONE 0xFFFFFFFFu
+
+/* The variable slot a word names, or VN_NONE. */
+static uint32_t vn_slot(const VNCHECK *x, CODEWORD w)
+{
+    const char *p = (const char *)w;
+    if (p < var_page->begin || p >= var_page->limit ||
+        (size_t)(p - var_page->begin) % sizeof(VARDESC))
+        return VN_NONE;
+    uint32_t i = (uint32_t)((size_t)(p - var_page->begin) / sizeof(VARDESC));
+    return i < x->nslots ? i : VN_NONE;
+}
+
+/* The block whose head word stands at position h, or -1. */
+static int32_t vn_block_at(const VNCHECK *x, uint32_t h)
+{
+    uint32_t lo = 0, hi = x->nblocks;
+    while (lo < hi) {
+        uint32_t mid = (lo + hi) / 2;
+        if (x->head[mid] < h)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo < x->nblocks && x->head[lo] == h ? (int32_t)lo : -1;
+}
+
+/* Calls visit (x, block, record) for every record of every block in page
+ * order; stops at the first visit that returns 0.  The reader has checked
+ * the page's shape, so the walk stays inside it. */
+static int vn_walk(VNCHECK *x, int (*visit)(VNCHECK *, uint32_t, uint32_t))
+{
+    uint32_t b = 0;
+    for (uint32_t at = 0; at < x->nwords; ++b) {
+        if (visit == 0)
+            x->head[b] = at;
+        ++at;
+        while (at + OH_WORDS <= x->nwords && x->code[at] != QV_ALLONES) {
+            if (visit && !visit(x, b, at))
+                return 0;
+            at += OH_WORDS + info_count(x->code[at + 2]);
+        }
+        ++at;
+    }
+    x->nblocks = b;
+    return 1;
+}
+
+/* The blocks bound in a record, and the variables an exit record names. */
+static int vn_link(VNCHECK *x, uint32_t b, uint32_t r)
+{
+    OPERHEADER *rec = (OPERHEADER *)(x->code + r);
+    uint32_t n = info_count(rec->info);
+    int exit = rec->handler == (OP_HANDLER)int_delete_vars;
+    for (uint32_t i = 0; i < n && r + OH_WORDS + i < x->nwords; ++i) {
+        CODEWORD w = x->code[r + OH_WORDS + i];
+        uint32_t v = vn_slot(x, w);
+        if (exit && v != VN_NONE && x->block[v] < 0)
+            x->block[v] = (int32_t)b;
+        const char *p = (const char *)w;
+        if (p >= const_page->begin && p < const_page->top &&
+            (size_t)(p - const_page->begin) % sizeof(VARDESC) == 0) {
+            const VARDESC *c = (const VARDESC *)p;
+            const CODEWORD *h = (const CODEWORD *)c->value.p;
+            if ((c->flags & VF_BLOCK) && h >= x->code && h < x->code + x->nwords) {
+                int32_t child = vn_block_at(x, (uint32_t)(h - x->code));
+                if (child > 0 && x->parent[child] == -2)
+                    x->parent[child] = (int32_t)b;
+            }
+        }
+    }
+    return 1;
+}
+
+/* Whether the variables of block vb are visible in block b. */
+static int vn_visible(const VNCHECK *x, int32_t b, int32_t vb)
+{
+    return vb < 0 || vb == b || (x->parent[b] >= 0 && vb <= x->parent[b]);
+}
+
+/* Every variable a record names is the only one of its name visible in
+ * the record's block. */
+static int vn_record_ok(VNCHECK *x, uint32_t b, uint32_t r)
+{
+    OPERHEADER *rec = (OPERHEADER *)(x->code + r);
+    uint32_t n = info_count(rec->info);
+    for (uint32_t i = 0; i <= n && r + 3 + i < x->nwords; ++i) {
+        uint32_t v = vn_slot(x, x->code[r + 3 + i]); /* the result word, then the parameters */
+        if (v == VN_NONE)
+            continue;
+        for (uint32_t k = x->group[v]; k < x->norder; ++k) {
+            uint32_t w = x->order[k];
+            if (strcmp(x->names[w].text, x->names[v].text) != 0)
+                break;
+            if (w != v && vn_visible(x, (int32_t)b, x->block[w]))
+                return 0;
+        }
+    }
+    return 1;
+}
+
+static const VNCHECK *vn_sorting;
+
+static int vn_by_name(const void *a, const void *b)
+{
+    uint32_t i = *(const uint32_t *)a, j = *(const uint32_t *)b;
+    int c = strcmp(vn_sorting->names[i].text, vn_sorting->names[j].text);
+    return c ? c : (i > j) - (i < j);
+}
+
+/* Marks the slots a record names as named. */
+static int vn_named(VNCHECK *x, uint32_t, uint32_t r)
+{
+    OPERHEADER *rec = (OPERHEADER *)(x->code + r);
+    uint32_t n = info_count(rec->info);
+    for (uint32_t i = 0; i <= n && r + 3 + i < x->nwords; ++i) {
+        uint32_t v = vn_slot(x, x->code[r + 3 + i]);
+        if (v != VN_NONE && x->group[v] == VN_NONE) {
+            x->group[v] = 0;
+            x->order[x->norder++] = v;
+        }
+    }
+    return 1;
+}
+
+/* 1 when the names (nslots of them) suit the program in the pages, 0 when
+ * they do not; -1 without memory for the check. */
+static int vn_names_fit(const VARNAME *names, uint32_t nslots)
+{
+    VNCHECK x;
+    memset(&x, 0, sizeof x);
+    x.code = AR_BEGIN(code_page, CODEWORD);
+    x.nwords = (uint32_t)((size_t)(code_page->mark - code_page->begin) / sizeof(CODEWORD));
+    x.names = names;
+    uint32_t vars = (uint32_t)((size_t)(var_page->limit - var_page->begin) / sizeof(VARDESC));
+    x.nslots = vars;
+    size_t blocks = x.nwords / 2 + 1;
+    x.head = (uint32_t *)malloc(blocks * sizeof *x.head);
+    x.parent = (int32_t *)malloc(blocks * sizeof *x.parent);
+    x.block = (int32_t *)malloc((size_t)vars * sizeof *x.block);
+    x.order = (uint32_t *)malloc((size_t)vars * sizeof *x.order);
+    x.group = (uint32_t *)malloc((size_t)vars * sizeof *x.group);
+    int ok = -1;
+    if (x.head && x.parent && x.block && x.order && x.group) {
+        for (uint32_t i = 0; i < vars; ++i) {
+            x.block[i] = -1;
+            x.group[i] = VN_NONE;
+        }
+        vn_walk(&x, 0);
+        for (uint32_t b = 0; b < x.nblocks; ++b)
+            x.parent[b] = b ? -2 : -1;
+        vn_walk(&x, vn_link);
+        for (uint32_t b = 1; b < x.nblocks; ++b)
+            if (x.parent[b] == -2)
+                x.parent[b] = (int32_t)b - 1;
+        vn_walk(&x, vn_named);
+        ok = 1;
+        for (uint32_t k = 0; ok && k < x.norder; ++k)
+            if (x.order[k] >= nslots || !nm_valid(names[x.order[k]].text))
+                ok = 0;
+        if (ok) {
+            vn_sorting = &x;
+            qsort(x.order, x.norder, sizeof *x.order, vn_by_name);
+            for (uint32_t k = 0; k < x.norder; ++k)
+                x.group[x.order[k]] = (k && strcmp(names[x.order[k]].text,
+                                                   names[x.order[k - 1]].text) == 0)
+                                          ? x.group[x.order[k - 1]]
+                                          : k;
+            ok = vn_walk(&x, vn_record_ok);
+        }
+    }
+    free(x.head);
+    free(x.parent);
+    free(x.block);
+    free(x.order);
+    free(x.group);
+    return ok;
+}
+
 int cf_read_varnames(const char *fileName)
 {
     FILE *f = fl_open(fileName, "r");
@@ -97,15 +305,32 @@ int cf_read_varnames(const char *fileName)
     if (!f)
         return 0;
     size_t slots = (size_t)(name_page->limit - name_page->begin) / sizeof(VARNAME);
-    for (size_t i = 0; i < slots; ++i) {
-        char line[VARNAME_MAX + 1];
-        long len = fl_read_line(f, line, VARNAME_MAX);
-        if (len < 0)
-            break;
-        env_grow(name_page, (char *)AR_AT(name_page, VARNAME, i + 1));
-        memcpy(AR_AT(name_page, VARNAME, i)->text, line, (size_t)len + 1);
+    VARNAME *names = (VARNAME *)calloc(slots ? slots : 1, sizeof(VARNAME));
+    if (!names) {
+        fclose(f);
+        return 0;
     }
+    size_t n = 0;
+    while (n < slots && fl_read_line(f, names[n].text, VARNAME_MAX) >= 0)
+        ++n;
     fclose(f);
+    /* Names that could not be written into the source and read back
+     * leave the generated ones. */
+    int fit = vn_names_fit(names, (uint32_t)n);
+    if (fit <= 0) {
+        free(names);
+        if (fit == 0) {
+            con_print("Variable names in ");
+            con_print(fileName);
+            con_print(" are not valid distinct names: not used\n");
+        }
+        return 0;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        env_grow(name_page, (char *)AR_AT(name_page, VARNAME, i + 1));
+        memcpy(AR_AT(name_page, VARNAME, i), &names[i], sizeof(VARNAME));
+    }
+    free(names);
     vd_names_known = 1;
     return 1;
 }

@@ -64,6 +64,13 @@ static inline int is_blank(char c) { return lx_class[(uint8_t)c] & LX_BLANK; }
 static inline int is_token_char(char c) { return lx_class[(uint8_t)c] & LX_TOKEN; }
 static inline int is_digit(char c) { return c >= '0' && c <= '9'; }
 
+int lx_word_byte(char c)
+{
+    if (!lx_classes_ready)
+        lx_build_classes();
+    return (is_token_char(c) || c == '/') && c != '[';
+}
+
 static inline void set_origin(const char *p) { error_origin = (uintptr_t)p; }
 
 /* Appends c to the token; code is the error raised when it is full. */

@@ -2,8 +2,12 @@
  * names page. */
 #include "nm_names.h"
 #include "ar_array.h"
+#include "cc.h"
+#include "const_table.h"
 #include "env.h"
+#include "op_table.h"
 #include "qv_errors.h"
+#include "ty_table.h"
 #include <stdlib.h>
 #include <string.h>
 
@@ -26,6 +30,20 @@ int nm_check(const char *name)
         return 0;
     }
     return 1;
+}
+
+int nm_valid(const char *name)
+{
+    size_t n = strlen(name);
+    if (n == 0 || n > VARNAME_MAX)
+        return 0;
+    for (size_t i = 0; i < n; ++i)
+        if (!lx_word_byte(name[i]))
+            return 0;
+    int err = if_c_error;
+    int ok = nm_check(name) && !ty_find(name) && !op_find(name) && !const_find(name);
+    if_c_error = err;
+    return ok;
 }
 
 void nm_reset(void) { name_page->mark = name_page->top = name_page->begin; }

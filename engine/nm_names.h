@@ -16,6 +16,10 @@ typedef struct VARNAME {
 unsigned nm_find(const char *name, ARRAY *names);
 /* 1 when name can name a variable; else error 40 and 0. */
 int nm_check(const char *name);
+/* 1 when name, written in a source, reads back as that variable's name:
+ * one word of 1 to VARNAME_MAX characters that nm_check accepts and that
+ * names no operation, type or constant.  Sets no error number. */
+int nm_valid(const char *name);
 /* Empties the names page. */
 void nm_reset(void);
 

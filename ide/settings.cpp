@@ -1,7 +1,10 @@
 // The IDE's settings (see settings.h).
 #include "settings.h"
 
+#include "colorpicker.h"
 #include "textcodec.h"
+
+#include <cmath>
 
 Settings *theSettings = nullptr;
 
@@ -20,9 +23,38 @@ template <class T> void exchange(QSettings &s, bool write, const char *key, T &f
         field = s.value(QLatin1String(key)).value<T>();
 }
 
+// A colour read from the file is made safe to use (see storedColor).
+template <> void exchange(QSettings &s, bool write, const char *key, QColor &field)
+{
+    if (write)
+        s.setValue(QLatin1String(key), QVariant::fromValue(field));
+    else
+        field = storedColor(s.value(QLatin1String(key)).value<QColor>());
+}
+
+// A number read from the file is brought into the range the settings
+// dialog offers for it, so that the view's layout never works with sizes
+// no dialog could have set.  A missing key keeps its empty value.  (The
+// recent-program list's length is taken as it stands: the list gives 0 a
+// meaning of its own, no bound, and any length is safe there.)
+template <class T>
+void exchangeInRange(QSettings &s, bool write, const char *key, T &field, T low, T high)
+{
+    exchange(s, write, key, field);
+    const QString k = QLatin1String(key);
+    if (write || !s.contains(k))
+        return;
+    bool ok = false;
+    const double read = s.value(k).toDouble(&ok);
+    const double v = ok && !std::isnan(read) ? read : double(field);
+    field = v < double(low) ? low : v > double(high) ? high : T(v);
+}
+
 } // namespace
 
 #define QV_SETTING(s, write, field) exchange(s, write, #field, field)
+#define QV_SETTING_IN(s, write, field, low, high)                                                  \
+    exchangeInRange<decltype(field)>(s, write, #field, field, low, high)
 
 Settings::Settings() : QSettings(QLatin1String(settingsFile), QSettings::IniFormat)
 {
@@ -103,15 +135,15 @@ void Settings::readWrite(bool write)
     QV_SETTING(*this, write, storedPositionColor);
     endGroup();
     beginGroup(QStringLiteral("DistanciesAndSizes"));
-    QV_SETTING(*this, write, leftIndent);
-    QV_SETTING(*this, write, RightMargin);
-    QV_SETTING(*this, write, InterLine);
-    QV_SETTING(*this, write, HorSpace);
+    QV_SETTING_IN(*this, write, leftIndent, 1u, 40u);
+    QV_SETTING_IN(*this, write, RightMargin, 100u, 2000u);
+    QV_SETTING_IN(*this, write, InterLine, -3, 3);
+    QV_SETTING_IN(*this, write, HorSpace, 3u, 10u);
     QV_SETTING(*this, write, scaleFactor);
     endGroup();
     beginGroup(QStringLiteral("OtherSettings"));
-    QV_SETTING(*this, write, float_precission);
-    QV_SETTING(*this, write, float_style);
+    QV_SETTING_IN(*this, write, float_precission, 0u, 7u);
+    QV_SETTING_IN(*this, write, float_style, 0, 1);
     QV_SETTING(*this, write, ParsPeriod);
     endGroup();
     endGroup();

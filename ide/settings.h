@@ -10,7 +10,12 @@
  * file, or one without the marker "SettingsDefined", is written with the
  * defaults.  A marked file that lacks a key gives that field its empty
  * value (invalid colour, 0, false, empty text or list, identity), not its
- * default.
+ * default.  A distance or number format the file holds outside the range
+ * the settings dialog offers for it is brought into that range, and a
+ * colour record whose spec
+ * byte names no kind of colour is rebuilt from its components
+ * (storedColor), so that the view never lays out or paints with values no
+ * dialog could have set.
  *
  * CharSet names the codec of the system's single-byte texts (engine texts,
  * Qv strings, typed literals) for the whole process; a name that names no

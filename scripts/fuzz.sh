@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Fuzzes one engine target (or all) for as long as asked:
+# Fuzzes one target (or all) for as long as asked:
 #
 #   scripts/fuzz.sh TARGET SECONDS [libFuzzer options...]
 #   scripts/fuzz.sh all SECONDS        each target in turn
 #
-# TARGET: compile, codefile, consts or project (tests/fuzz/fuzz_*.cpp).
+# TARGET: compile, codefile, consts, project, program, ide_settings, pst or
+# scheme (tests/fuzz/fuzz_*.cpp).
 # The corpus grows in build-fuzz/corpus/TARGET from run to run, starting
 # from tests/fuzz/seeds/TARGET; crash inputs land in
 # build-fuzz/artifacts/TARGET/.  Save one that shows a fault as
@@ -14,15 +15,15 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 if [ $# -lt 2 ]; then
-    echo "usage: scripts/fuzz.sh compile|codefile|consts|project|all SECONDS [options]" >&2
+    echo "usage: scripts/fuzz.sh TARGET|all SECONDS [options]" >&2
     exit 2
 fi
 target=$1
 seconds=$2
 shift 2
 case $target in
-    all) targets="compile codefile consts project" ;;
-    compile|codefile|consts|project) targets=$target ;;
+    all) targets="compile codefile consts project program ide_settings pst scheme" ;;
+    compile|codefile|consts|project|program|ide_settings|pst|scheme) targets=$target ;;
     *) echo "fuzz: unknown target $target" >&2; exit 2 ;;
 esac
 "$root/tests/fuzz/run_fuzz.sh" --build-only

@@ -49,23 +49,44 @@ public:
     QString display;
 
     // Starts the server with a screen such as "1280x1024x24"; its files go
-    // to dir.  False when no display came up within 20 s.
+    // to dir.  The display is ready when a client can connect to it.  A
+    // server that does not come up (two servers may pick the same free
+    // display number at once, and the second one fails) is started again,
+    // up to three times, each given a minute on a loaded machine.  False
+    // when none came up.
     bool start(const QString &dir, const QString &screen)
     {
         root = dir;
-        xvfb.start("xvfb-run",
-                   {"-a", "-s", "-screen 0 " + screen + " -ac", "sh", "-c",
-                    "echo \"$DISPLAY\" > " + shellQuote(root + "/display") + "; while [ ! -e " +
-                        shellQuote(root + "/stop") + " ]; do sleep 0.2; done"});
-        if (!waitUntil([&] { return !readDisplay().isEmpty(); }, 20000))
-            return false;
-        display = readDisplay();
-        return true;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            QFile::remove(root + "/display");
+            QFile::remove(root + "/stop");
+            xvfb.start("xvfb-run",
+                       {"-a", "-s", "-screen 0 " + screen + " -ac", "sh", "-c",
+                        "echo \"$DISPLAY\" > " + shellQuote(root + "/display") +
+                            "; while [ ! -e " + shellQuote(root + "/stop") +
+                            " ]; do sleep 0.2; done"});
+            if (!xvfb.waitForStarted(60000))
+                continue;
+            const bool up = waitUntil(
+                [&] {
+                    if (xvfb.state() == QProcess::NotRunning)
+                        return true; // failed: tried again below
+                    const QString d = readDisplay();
+                    return !d.isEmpty() && accepts(d);
+                },
+                60000);
+            if (up && xvfb.state() != QProcess::NotRunning) {
+                display = readDisplay();
+                return true;
+            }
+            stop();
+        }
+        return false;
     }
 
     void stop()
     {
-        if (root.isEmpty())
+        if (root.isEmpty() || xvfb.state() == QProcess::NotRunning)
             return;
         QFile stopFile(root + "/stop");
         stopFile.open(QIODevice::WriteOnly);
@@ -119,6 +140,13 @@ public:
 private:
     QString root;
     QProcess xvfb;
+
+    // Whether a client can connect to the display now.
+    static bool accepts(const QString &d)
+    {
+        const QString line = "DISPLAY=" + d + " timeout 20 xdotool getdisplaygeometry >/dev/null 2>&1";
+        return run_command(line.toStdString()).status == 0;
+    }
 
     QString readDisplay() const
     {

@@ -195,6 +195,55 @@ TEST_F(ProgramOpen, NamesFileIsRead)
     EXPECT_STREQ(op_find("puts")->alias, "show");
 }
 
+// Names from a ".vn" file are taken only when the source written with them
+// reopens as the same tree: each a valid name, no two of one name visible
+// in one block as the text compiler sees names (variables of sibling
+// blocks may share one).  A file that does not suit the program is
+// reported and the program opens with generated names.
+TEST_F(ProgramOpen, NamesFileIsUsedOnlyWhenItsNamesSuitTheProgram)
+{
+    const std::string dir = std::string(QV_FIXTURES) + "/vn/";
+    write_text("scopes.qv", read_text(dir + "scopes.qv"));
+    open("scopes.qv");
+    ASSERT_EQ(if_c_error, 0) << captured();
+    const std::string named = dump_block(tree->root);
+    std::filesystem::remove("scopes.vn");
+    open("scopes.qp");
+    ASSERT_EQ(if_c_error, 0) << captured();
+    const std::string generated = dump_block(tree->root);
+    ASSERT_NE(generated, named);
+
+    struct Case {
+        const char *file;
+        bool used;
+    };
+    const Case cases[] = {
+        { "siblings", true },          { "empty", false },
+        { "blank", false },            { "same-block", false },
+        { "enclosing-block", false },  { "root-name-in-block", false },
+        { "earlier-block", false },    { "use-finds-another", false },
+        { "type-name", false },        { "operation-name", false },
+        { "constant-name", false },    { "number", false },
+        { "punctuation", false },      { "two-words", false },
+        { "tab", false },              { "too-few", false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        write_text("scopes.vn", read_text(dir + c.file + ".vn"));
+        open("scopes.qp");
+        ASSERT_EQ(if_c_error, 0) << captured();
+        const std::string tree_text = dump_block(tree->root);
+        EXPECT_EQ(tree_text, c.used ? named : generated);
+        EXPECT_EQ(captured().find("not valid distinct names") != std::string::npos, !c.used)
+            << captured();
+        // Its source reopens as the same tree.
+        tree->save_source("again.qv");
+        open("again.qv");
+        ASSERT_EQ(if_c_error, 0) << captured() << read_text("again.qv");
+        EXPECT_EQ(dump_block(tree->root), tree_text);
+    }
+}
+
 // A tree saved as code reopens as the same tree: finished, and unfinished
 // (unbound positions, an indexing without its array, a breakpoint).
 TEST_F(ProgramOpen, TreeSavedAsCodeOpensAsTheSameTree)

@@ -116,7 +116,7 @@ TEST_F(SettingsTest, FieldsWrittenAreReadAtTheNextStart)
         Settings s;
         s.cursorColor = QColor(1, 2, 3);
         s.RightMargin = 321;
-        s.InterLine = -4;
+        s.InterLine = -3; // the lowest the dialog offers
         s.ParsPeriod = false;
         s.scaleFactor = QTransform::fromScale(1.5, 1.5);
         s.MRUlist = QStringList{QStringLiteral("/tmp/a.qv"), QStringLiteral("b.qp")};
@@ -125,7 +125,7 @@ TEST_F(SettingsTest, FieldsWrittenAreReadAtTheNextStart)
     Settings s;
     EXPECT_EQ(s.cursorColor, QColor(1, 2, 3));
     EXPECT_EQ(s.RightMargin, 321u);
-    EXPECT_EQ(s.InterLine, -4);
+    EXPECT_EQ(s.InterLine, -3);
     EXPECT_FALSE(s.ParsPeriod);
     EXPECT_EQ(s.scaleFactor, QTransform::fromScale(1.5, 1.5));
     EXPECT_EQ(s.MRUlist, (QStringList{QStringLiteral("/tmp/a.qv"), QStringLiteral("b.qp")}));

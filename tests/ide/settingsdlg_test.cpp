@@ -16,6 +16,8 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
+#include <map>
+
 #include "colorpicker.h"
 #include "gitem.h"
 #include "ide_fixture.h"
@@ -501,6 +503,84 @@ TEST_F(SettingsDlgTest, CharSetNotInTheList)
         EXPECT_EQ(stored("ShellSettings/CharSet").toString(), QString(r.stored));
         EXPECT_EQ(qvcodec::toText(QByteArray("\xE1")), QString(r.fromE1));
         qvcodec::setCodecName("Windows-1251");
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A settings file written by hand, one hostile value in it: distances
+// outside the dialog's ranges (read before as they stood, they overflowed
+// the view's layout) come in clamped to the range; a colour record whose
+// spec byte names no kind of colour comes in rebuilt from its components.
+// The IDE lays a program out with them, and the dialog shows them.
+TEST_F(SettingsDlgTest, HostileSettingsFileIsBroughtIntoTheDialogsRanges)
+{
+    struct Case {
+        const char *name;
+        const char *line; // under [ViewSettings]
+        const char *spin; // the dialog's spin box, or null
+        int want;         // the value in force and shown
+    };
+    const Case cases[] = {
+        {"huge indent", "ProgramText\\DistanciesAndSizes\\leftIndent=2147483647",
+         "leftIndent", 40},
+        {"zero indent", "ProgramText\\DistanciesAndSizes\\leftIndent=0", "leftIndent", 1},
+        {"indent past unsigned", "ProgramText\\DistanciesAndSizes\\leftIndent=99999999999",
+         "leftIndent", 40},
+        {"huge space", "ProgramText\\DistanciesAndSizes\\HorSpace=4000000000", "HorSpace",
+         10},
+        {"negative space", "ProgramText\\DistanciesAndSizes\\HorSpace=-7", "HorSpace", 3},
+        {"huge margin", "ProgramText\\DistanciesAndSizes\\RightMargin=4294967295",
+         "RightMargin", 2000},
+        {"small margin", "ProgramText\\DistanciesAndSizes\\RightMargin=5", "RightMargin",
+         100},
+        {"huge interline", "ProgramText\\DistanciesAndSizes\\InterLine=2147483647",
+         "InterLine", 3},
+        {"deep interline", "ProgramText\\DistanciesAndSizes\\InterLine=-2147483648",
+         "InterLine", -3},
+        {"not a number", "ProgramText\\DistanciesAndSizes\\HorSpace=nan", "HorSpace", 3},
+        {"many digits", "ProgramText\\OtherSettings\\float_precission=1000", "spinBox", 7},
+        {"bad spec byte",
+         "ProgramText\\FontsAndColors\\cursorColor="
+         "@Variant(\\0\\0\\0\\x43\\x9\\xff\\xff\\xc8\\xc8\\x64\\x64\\x32\\x32\\0\\0)",
+         nullptr, 0},
+    };
+    const QString program = writeWorkFile("p.qv", "int a 5;\nif ( a > 1 ) { puts a \"x\"; };\n");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        endWindow();
+        {
+            QFile f(settingsFile());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(QByteArray("[General]\nSettingsDefined=true\n\n") +
+                    "[ViewSettings]\n" + c.line + "\n");
+        }
+        startWindow();
+        window->debugProgram(program);
+        ASSERT_EQ(window->fileName, program);
+        EXPECT_GE(firstStatementX(), 0);
+        QPointer<setingsdlg> d = openDialog();
+        ASSERT_TRUE(d);
+        if (c.spin) {
+            EXPECT_EQ(child<QSpinBox>(d, c.spin)->value(), c.want);
+        } else {
+            EXPECT_TRUE(theSettings->cursorColor == QColor(200, 100, 50));
+            EXPECT_TRUE(child<ColorPicker>(d, "colorpicker_12")->currentColor() ==
+                        QColor(200, 100, 50));
+        }
+        const SettingsValues &s = *theSettings;
+        const std::map<std::string, int> inForce = {
+            {"leftIndent", int(s.leftIndent)},         {"HorSpace", int(s.HorSpace)},
+            {"RightMargin", int(s.RightMargin)},       {"InterLine", s.InterLine},
+            {"spinBox", int(s.float_precission)},
+        };
+        if (c.spin) {
+            EXPECT_EQ(inForce.at(c.spin), c.want);
+        }
+        d->close();
+        delete d;
     }
 }
 

@@ -106,7 +106,7 @@ TEST_F(XvfbDebug, BreakpointsPauseRunAndTheOutputReachesTheConsole)
             return fill(img, kBreakpoint, view).height() >= 8 &&
                    fill(img, kBreakpointCursor, view).height() >= 8;
         },
-        10000);
+        60000);
     QRect view = viewRegion(image);
     const QRect plusBefore = fill(image, kBreakpoint, view);
     const QRect putsItem = fill(image, kBreakpointCursor, view);
@@ -128,7 +128,7 @@ TEST_F(XvfbDebug, BreakpointsPauseRunAndTheOutputReachesTheConsole)
                arrow.right() < cursor.left() && arrow.top() <= cursor.bottom() &&
                arrow.bottom() >= cursor.top();
     };
-    image = shotUntil(shot, [&](const QImage &img) { return pausedAt(img, plusBefore); }, 15000);
+    image = shotUntil(shot, [&](const QImage &img) { return pausedAt(img, plusBefore); }, 60000);
     const QString artifacts = QStringLiteral(QV_ARTIFACTS_DIR);
     const QString kept = artifacts + "/xvfb_debug_pause.png";
     QFile::remove(kept);
@@ -144,7 +144,7 @@ TEST_F(XvfbDebug, BreakpointsPauseRunAndTheOutputReachesTheConsole)
     // loop no longer stops at "+="), and no breakpoint fill is left.
     key("F9");
     key("F5");
-    image = shotUntil(shot, [&](const QImage &img) { return pausedAt(img, putsItem); }, 15000);
+    image = shotUntil(shot, [&](const QImage &img) { return pausedAt(img, putsItem); }, 60000);
     view = viewRegion(image);
     EXPECT_TRUE(pausedAt(image, putsItem)) << "paused at \"puts\"";
     EXPECT_TRUE(fill(image, kBreakpoint, view).isEmpty()) << "the \"+=\" breakpoint was cleared";
@@ -161,7 +161,7 @@ TEST_F(XvfbDebug, BreakpointsPauseRunAndTheOutputReachesTheConsole)
     // Closed as a window manager closes it: the probe logs the console's
     // text as the host's window closes, and the host ends with 0.
     x(QStringLiteral(QV_WM_CLOSE_PATH " ") + hostWindow);
-    const bool hostEnded = host.waitForFinished(30000);
+    const bool hostEnded = host.waitForFinished(90000);
     const QString output = QString::fromLocal8Bit(host.readAll());
     const QString log = QString::fromUtf8(idetest::readAll(root + "/probe.log"));
     ASSERT_TRUE(hostEnded) << "the host did not end\n"

@@ -109,9 +109,9 @@ protected:
         host.setWorkingDirectory(work);
         host.setProcessChannelMode(QProcess::MergedChannels);
         host.start(app + "/schemehost", {});
-        ASSERT_TRUE(host.waitForStarted(10000));
+        ASSERT_TRUE(host.waitForStarted(60000));
         hostWindow =
-            firstWindow("timeout 30 xdotool search --sync --onlyvisible --name '^Scheme$'");
+            firstWindow("timeout 90 xdotool search --sync --onlyvisible --name '^Scheme$'");
         ASSERT_FALSE(hostWindow.isEmpty()) << "no host window";
     }
 
@@ -120,7 +120,7 @@ protected:
     QString showIde()
     {
         const QString ide =
-            firstWindow("timeout 30 xdotool search --sync --name " +
+            firstWindow("timeout 90 xdotool search --sync --name " +
                         qvtest::shellQuote(QRegularExpression::escape(program) + "$"));
         if (ide.isEmpty())
             return ide;

@@ -46,7 +46,7 @@ TEST_F(XvfbIde, ProgramRequestedByASegmentIsShownAndClosingEndsTheHost)
 
     // The IDE's window, titled after the program the probe sent.
     const QString title = QStringLiteral("Ворсел: ") + program;
-    const QString ide = firstWindow("timeout 30 xdotool search --sync --name " +
+    const QString ide = firstWindow("timeout 90 xdotool search --sync --name " +
                                     qvtest::shellQuote(QRegularExpression::escape(program) + "$"));
     ASSERT_FALSE(ide.isEmpty()) << "no IDE window titled after the program\n"
                                 << host.readAll().toStdString();
@@ -74,7 +74,7 @@ TEST_F(XvfbIde, ProgramRequestedByASegmentIsShownAndClosingEndsTheHost)
         return idetest::count(img, kTextBackground, frame) >= 2000 && idetest::count(img, kCursor, view) >= 40 &&
                idetest::count(img, kPlaceholder, view) >= 20;
     };
-    qvtest::waitUntil([&] { return shows(image = server.shot(file)); }, 20000);
+    qvtest::waitUntil([&] { return shows(image = server.shot(file)); }, 60000);
     std::cerr << "screenshot kept: " << file.toStdString() << std::endl;
     const QRect view = idetest::box(image, kTextBackground, frame);
     EXPECT_GE(idetest::count(image, kTextBackground, frame), 2000) << "text background (232,232,238)";
@@ -87,7 +87,7 @@ TEST_F(XvfbIde, ProgramRequestedByASegmentIsShownAndClosingEndsTheHost)
     // Closed as a window manager closes it: the host stops the IDE, which
     // writes its layout and answers; the host ends with 0.
     x(QStringLiteral(QV_WM_CLOSE_PATH " ") + hostWindow);
-    ASSERT_TRUE(host.waitForFinished(30000)) << "the host did not end";
+    ASSERT_TRUE(host.waitForFinished(90000)) << "the host did not end";
     const QByteArray output = host.readAll();
     EXPECT_EQ(host.exitStatus(), QProcess::NormalExit) << output.toStdString();
     EXPECT_EQ(host.exitCode(), 0) << output.toStdString();

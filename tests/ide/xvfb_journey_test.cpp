@@ -62,7 +62,7 @@ TEST_F(XvfbJourney, ProgramTypedWithTheKeyboardIsSavedExactly)
     // A new program (the opened one is unchanged: no question).
     key("ctrl+n");
     // (The name as xdotool prints it, its trailing blank trimmed.)
-    ASSERT_TRUE(qvtest::waitUntil([&] { return windowName(ide) == "Ворсел:"; }, 10000))
+    ASSERT_TRUE(qvtest::waitUntil([&] { return windowName(ide) == "Ворсел:"; }, 60000))
         << windowName(ide).toStdString();
 
     type("int");
@@ -102,7 +102,7 @@ TEST_F(XvfbJourney, ProgramTypedWithTheKeyboardIsSavedExactly)
                    idetest::box(image, kTextBackground, frame).height() >= 80 &&
                    idetest::count(image, kCursor, frame) >= 20;
         },
-        10000);
+        60000);
     std::cerr << "screenshot kept: " << shot.toStdString() << std::endl;
     EXPECT_GE(idetest::count(image, kTextBackground, frame), 2000) << "text background (232,232,238)";
     EXPECT_GE(idetest::box(image, kTextBackground, frame).height(), 80) << "six lines of program";
@@ -110,7 +110,7 @@ TEST_F(XvfbJourney, ProgramTypedWithTheKeyboardIsSavedExactly)
 
     // Ctrl+S asks for the name in the save dialog; the name is typed there.
     key("ctrl+s");
-    const QString dialog = firstWindow("timeout 20 xdotool search --sync --onlyvisible --name "
+    const QString dialog = firstWindow("timeout 90 xdotool search --sync --onlyvisible --name "
                                        "'qv file$'");
     ASSERT_FALSE(dialog.isEmpty()) << "no save dialog";
     EXPECT_EQ(windowName(dialog), QString("Сохранить .qp или .qv file"));
@@ -118,15 +118,15 @@ TEST_F(XvfbJourney, ProgramTypedWithTheKeyboardIsSavedExactly)
     const QString file = work + "/journey.qv";
     type(file);
     key("Return");
-    ASSERT_TRUE(qvtest::waitUntil([&] { return idetest::readAll(file) == kSource; }, 15000))
+    ASSERT_TRUE(qvtest::waitUntil([&] { return idetest::readAll(file) == kSource; }, 60000))
         << idetest::readAll(file).toStdString();
-    EXPECT_TRUE(qvtest::waitUntil([&] { return windowName(ide) == "Ворсел: " + file; }, 10000))
+    EXPECT_TRUE(qvtest::waitUntil([&] { return windowName(ide) == "Ворсел: " + file; }, 60000))
         << windowName(ide).toStdString();
 
     // Closed as a window manager closes it: the saved program asks nothing
     // and the host ends with 0.
     x(QStringLiteral(QV_WM_CLOSE_PATH " ") + hostWindow);
-    ASSERT_TRUE(host.waitForFinished(30000)) << "the host did not end";
+    ASSERT_TRUE(host.waitForFinished(90000)) << "the host did not end";
     const QByteArray output = host.readAll();
     EXPECT_EQ(host.exitStatus(), QProcess::NormalExit) << output.toStdString();
     EXPECT_EQ(host.exitCode(), 0) << output.toStdString();

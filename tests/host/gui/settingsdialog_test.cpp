@@ -1008,6 +1008,31 @@ TEST_F(SettingsDialogTest, RunTimeValuesBeyondTheEditorsOwnRangeAreWrittenAsSent
     }
 }
 
+// A ".pst" colour record whose spec byte names no kind of colour: the
+// colour editor shows the colour its components make.
+TEST_F(SettingsDialogTest, AColourRecordWithABadSpecByteIsShownByItsComponents)
+{
+    const QString path = root + "/badcolor.pst";
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[General]\nSettingsDefined=true\n"
+                "color=@Variant(\\0\\0\\0\\x43\\x9\\xff\\xff\\xc8\\xc8\\x64\\x64"
+                "\\x32\\x32\\0\\0)\n");
+    }
+    const QVariant stored = QSettings(path, QSettings::IniFormat).value("color");
+    ASSERT_EQ(stored.metaType().id(), QMetaType::QColor);
+    TestSegment *seg = addSegment(testName, 0, "badcolor",
+                                  {setting("color", stored, SettingType::Color,
+                                           QStringLiteral("Цвет"))});
+    open({seg});
+    choose(QStringLiteral("Тест.0"));
+    ColorPicker *picker = editor<ColorPicker>(0);
+    ASSERT_TRUE(picker);
+    EXPECT_TRUE(picker->currentColor() == QColor(200, 100, 50));
+    EXPECT_EQ(picker->text(), QStringLiteral("#c86432"));
+}
+
 TEST_F(SettingsDialogTest, PathSelectorChoosesADirectoryWithoutBlocking)
 {
     // The chooser opens on the directory shown; the user picks one in it.

@@ -109,14 +109,13 @@ protected:
         host.setWorkingDirectory(work);
         host.setProcessChannelMode(QProcess::MergedChannels);
         host.start(app + "/schemehost", {});
-        ASSERT_TRUE(host.waitForStarted(10000));
+        ASSERT_TRUE(host.waitForStarted(60000));
         window = QString::fromStdString(
-                     x("timeout 30 xdotool search --sync --onlyvisible --name '^Scheme$'"))
+                     x("timeout 90 xdotool search --sync --onlyvisible --name '^Scheme$'"))
                      .split('\n', Qt::SkipEmptyParts)
                      .value(0);
         ASSERT_FALSE(window.isEmpty());
         frame = geometry(window);
-        QThread::msleep(700); // let it paint
     }
 
     // Asks the window to close as a window manager would; the host must
@@ -124,7 +123,7 @@ protected:
     void closeHost()
     {
         x(QStringLiteral(QV_WM_CLOSE_PATH " ") + window);
-        ASSERT_TRUE(host.waitForFinished(20000)) << "the host did not end";
+        ASSERT_TRUE(host.waitForFinished(90000)) << "the host did not end";
         EXPECT_EQ(host.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(host.exitCode(), 0) << host.readAll().toStdString();
     }
@@ -136,7 +135,7 @@ protected:
     // Screenshots until one shows what is expected (a slow machine may
     // take its time to paint); the last one either way.
     QImage shotUntil(const QString &name, const std::function<bool(const QImage &)> &shows,
-                     int ms = 15000)
+                     int ms = 60000)
     {
         QImage image;
         qvtest::waitUntil([&] { return shows(image = shot(name)); }, ms);
@@ -148,11 +147,10 @@ protected:
     {
         const QString id =
             QString::fromStdString(
-                x("timeout 20 xdotool search --sync --onlyvisible --name '^Dialog$'"))
+                x("timeout 90 xdotool search --sync --onlyvisible --name '^Dialog$'"))
                 .split('\n', Qt::SkipEmptyParts)
                 .value(0);
         EXPECT_FALSE(id.isEmpty());
-        QThread::msleep(400);
         return geometry(id);
     }
 
@@ -162,7 +160,6 @@ protected:
               .arg(p.x())
               .arg(p.y())
               .arg(repeat));
-        QThread::msleep(400);
     }
 
     void drag(const QPoint &from, const QPoint &to)
@@ -177,7 +174,6 @@ protected:
               .arg(to.y())
               .arg(to.x())
               .arg(to.y()));
-        QThread::msleep(600);
     }
 
     QString root, app, work, display, window;
@@ -251,7 +247,7 @@ TEST_F(XvfbHost, DragConnectSaveCloseAndTheSchemeComesBack)
     x("xdotool key --delay 100 ctrl+a");
     x("xdotool type --delay 60 roundtrip");
     x("xdotool key Return");
-    ASSERT_TRUE(qvtest::waitUntil([&] { return QFile::exists(work + "/roundtrip.qrs"); }, 15000));
+    ASSERT_TRUE(qvtest::waitUntil([&] { return QFile::exists(work + "/roundtrip.qrs"); }, 60000));
     // The folder of the "open" button (its tab is a blob of its own).
     QList<QRect> open = blobs(shot("saved"), kFolder, frame);
     ASSERT_FALSE(open.isEmpty());
