@@ -13,7 +13,7 @@
  */
 #include "qv_tree.h"
 #include "cf_file.h"
-#include "con_main.h"
+#include "ld_load.h"
 #include "cw_walk.h"
 #include "env.h"
 #include "ext_loader.h"
@@ -84,19 +84,19 @@ static int compile_source(char *name, char *qv, uint8_t *reported)
 {
     int saved = save_names;
     save_names = 1;
-    con_file_count = 0;
+    ld_file_count = 0;
     char *text = 0;
     int err = 0;
     if_c_error = 0;
     /* A source that does not load, or does not compile, is reported by
-     * the console layer (the compile error with its line and caret); a
+     * the loading library (the compile error with its line and caret); a
      * code file that cannot be written may not be. */
-    if (!con_load_source(name, &text, 0)) {
+    if (!ld_load_source(name, &text, 0)) {
         err = if_c_error ? if_c_error : E_FILEOPEN;
         *reported = 1;
-    } else if ((err = con_compile(name, &text, 0)) != 0) {
+    } else if ((err = ld_compile(name, &text, 0)) != 0) {
         *reported = 1;
-    } else if (!con_save_code(name, text)) {
+    } else if (!ld_save_code(name, text)) {
         err = if_c_error ? if_c_error : E_FILEWRITE;
         if (err == E_FILEWRITE)
             err = E_FILEOPEN; /* the code file could not be written */
@@ -183,7 +183,7 @@ QvTree::QvTree(const char *fileName, const char *namesFile)
     int err = 0, loaded = 0;
     if (fileName) {
         char *name = strdup(fileName);
-        char *qv = name ? con_check_name(name, 0) : 0;
+        char *qv = name ? ld_check_name(name, 0) : 0;
         if (!name)
             err = E_NOMEM;
         else if (qv)
