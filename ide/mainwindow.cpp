@@ -26,6 +26,7 @@
 
 #include "appdir.h"
 #include "center.h"
+#include "debugger.h"
 #include "debugthread.h"
 #include "docks.h"
 #include "env.h"
@@ -65,8 +66,8 @@ static void releaseProgram(Center *center)
 MainWindow::MainWindow(QApplication *app, main_plugin *plugin)
     : QMainWindow(nullptr), relayConnected(false), dock1(nullptr), dock2(nullptr),
       dock3(nullptr), dock4(nullptr), dock5(nullptr), center(nullptr), ui(new Ui::MainWindow),
-      unboundCount(0), debugThread(nullptr), running(false), pausedCall(nullptr),
-      contextMenu(nullptr), traceDelay(0), waitCursorShown(false), recentMenuMade(false)
+      unboundCount(0), debugger(nullptr), contextMenu(nullptr), waitCursorShown(false),
+      recentMenuMade(false)
 {
     Q_UNUSED(app);
     Q_UNUSED(plugin);
@@ -76,7 +77,6 @@ MainWindow::MainWindow(QApplication *app, main_plugin *plugin)
     theSettings = new Settings;
 
     ui->setupUi(this);
-    traceDelay = 0;
 
     center = new Center(this);
     setCentralWidget(center);
@@ -160,17 +160,18 @@ MainWindow::MainWindow(QApplication *app, main_plugin *plugin)
 
     slCreateFile();
 
-    /* The debugger's worker and its connections: the worker's pause and
+    /* The debugger and its worker's connections: the worker's pause and
      * output wait until the window has handled them; the end of a run is
      * queued (finished() comes from the worker); a new stop target goes to
      * the thread object directly (both live on this thread). */
-    debugThread = new DebugThread(this);
-    connect(debugThread, &DebugThread::sigConsoleMessage, this, &MainWindow::slMessage,
+    debugger = new Debugger(this);
+    DebugThread *worker = debugger->thread;
+    connect(worker, &DebugThread::sigConsoleMessage, this, &MainWindow::slMessage,
             Qt::BlockingQueuedConnection);
-    connect(debugThread, &QThread::finished, this, &MainWindow::slDebugFinished);
-    connect(debugThread, &DebugThread::sigPauseExecution, this, &MainWindow::slDebugPause,
+    connect(worker, &QThread::finished, this, &MainWindow::slDebugFinished);
+    connect(worker, &DebugThread::sigPauseExecution, this, &MainWindow::slDebugPause,
             Qt::BlockingQueuedConnection);
-    connect(this, &MainWindow::sigSendNextSlot, debugThread, &DebugThread::slReceiveNextStop);
+    connect(this, &MainWindow::sigSendNextSlot, worker, &DebugThread::slReceiveNextStop);
 
     setDebugUI(false);
 
@@ -187,8 +188,8 @@ MainWindow::~MainWindow()
 {
     /* A run in progress ends first (the worker uses the program); the
      * wait never depends on this thread's event loop. */
-    if (debugThread)
-        debugThread->stopAndWait();
+    if (debugger)
+        debugger->stopAndWait();
     /* A window that never saw slExit (tests, a host that ends without
      * stopping the module) still gives the program and the engine's tables
      * back, so that the next window starts from a clean engine. */
@@ -358,8 +359,8 @@ void MainWindow::closeEvent(QCloseEvent *event)
  * During a run the call only stops it and returns: the worker may be
  * paused or waiting for this thread to show its output, and the end of
  * the run (slDebugFinished, still to come) reads the program and the
- * watches.  slDebugFinished carries the call out once it has handled the
- * end, so every call is answered once.
+ * watches.  slDebugFinished carries the call out once the debugger has
+ * handled the end, so every call is answered once.
  *
  * The save question (askSave, "Да" saving as "Сохранить" does) runs its
  * own event loop: a call that arrives meanwhile is counted and answered
@@ -372,8 +373,8 @@ void MainWindow::slExit()
         emit pluginDead();
         return;
     }
-    if (running && debugThread) {
-        ++debugThread->exitCalls;
+    if (runInProgress()) {
+        ++exitCallsDuringRun;
         slStop();
         return;
     }

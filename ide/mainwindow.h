@@ -1,10 +1,12 @@
 /*
  * mainwindow.h - the IDE's one top-level window (object name
  * "WUN_Window"): the Designer form's menus, actions and toolbar, the
- * program view as central widget, five docks, and the IDE's state (current
- * file, run state, recent programs, layout file).  It receives every
+ * program view as central widget, five docks, the debugger, and the IDE's
+ * state (current file, recent programs, layout file).  It receives every
  * command: menu, toolbar, shortcut and context-menu commands, and the
- * requests other segments send through the IDE's interface rows.
+ * requests other segments send through the IDE's interface rows.  The run
+ * commands it forwards to its Debugger (debugger.h), which keeps the run
+ * state and the worker; the window asks it whether a run is in progress.
  *
  * Where the code lives:
  *   mainwindow.cpp         construction, the enabling rules, refresh, zoom,
@@ -20,8 +22,9 @@
  *   mainwindow_keys.cpp    the view's keys and context menu
  *   mainwindow_recent.cpp  the recent-programs submenu and the settings
  *                          dialog's command
- *   mainwindow_debug.cpp   the debugger: run, trace, steps, stop,
- *                          breakpoints, folding, watches and value edits
+ *   mainwindow_debug.cpp   the run commands forwarded to the debugger;
+ *                          the stop position, folding, breakpoints,
+ *                          watches and value edits
  *   mainwindow_info.cpp    the operation information (Dock3, Dock4)
  */
 #ifndef QV_IDE_MAINWINDOW_H
@@ -36,7 +39,7 @@
 class QApplication;
 class QMenu;
 class Center;
-class DebugThread;
+class Debugger;
 class Dock1;
 class Dock2;
 class Dock3;
@@ -67,11 +70,9 @@ public:
     /* The path last handed to the engine (opening, saving), as
      * QFile::encodeName gave it. */
     QByteArray engineFileName;
-    DebugThread *debugThread;
-    bool running;
-    OperationCall *pausedCall;
+    /* The debugger: the run state, the worker and the run commands. */
+    Debugger *debugger;
     QMenu *contextMenu;
-    int traceDelay;
     bool waitCursorShown;
     QElapsedTimer refreshTimer;
     bool recentMenuMade;
@@ -140,20 +141,24 @@ public:
     /* The operation information of Dock3 and the rows of Dock4. */
     void showOperationInfo(OperationCall *call, CallParameter *position);
 
-    /* The debugger (mainwindow_debug.cpp). */
-    void startProgram();
-    bool resume(bool step);
+    /* The debugger's side of the window (mainwindow_debug.cpp): the stop
+     * position and folded blocks. */
     void gotoStopPosition();
     bool isInFoldedBlock(OperationCall *call);
     bool unfoldBlocksAboveNode(OperationCall *call);
     bool unfoldBlocksAboveCell(CallParameter *position);
     /* A run is in progress, running freely or paused: the worker uses the
      * program, so nothing changes its tree, replaces it or saves it until
-     * the run has ended.  Every editing route asks this. */
-    bool runInProgress() const { return running; }
+     * the run has ended.  Every editing route asks this; the debugger
+     * answers. */
+    bool runInProgress() const;
     /* The GUI reads and edits the program's values only while no run is
      * in progress or the run is paused: a free-running worker writes them. */
-    bool valuesReadable() const { return !runInProgress() || pausedCall; }
+    bool valuesReadable() const;
+    /* The operation before which the run is paused, or 0 (the debugger's). */
+    OperationCall *pausedCall() const;
+    /* slExit has released the program, the tables and the settings. */
+    bool hasExited() const { return exited; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -237,6 +242,9 @@ private:
      * answered when the question has been dealt with. */
     bool askingToExit = false;
     int exitCallsWhileAsking = 0;
+    /* slExit calls that came during a run, carried out once
+     * slDebugFinished has handled its end. */
+    int exitCallsDuringRun = 0;
 };
 
 /* The IDE's window, made by the plug-in's initSegment. */

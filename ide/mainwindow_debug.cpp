@@ -1,43 +1,28 @@
 /*
- * mainwindow_debug.cpp - the debugger's side of the window: starting a run
- * (run, trace), the step commands, run to here, stop, pauses and the end
- * of a run, breakpoints, folding blocks, watches and value edits during a
- * pause.  The worker's side is debugthread.cpp.
- *
- * States: idle (running false); running freely (running, pausedCall 0);
- * paused (pausedCall set, the worker asleep in DebugThread::pause); each
- * running state with trace mode (traceDelay 100) on or off.  running is
- * set when the worker started and cleared only by slDebugFinished, so
- * while it is set slDebugFinished is still to come: nothing that the end
- * of a run reads (the program, the watches) is released before.
+ * mainwindow_debug.cpp - the debugger's side of the window: the run
+ * commands and the worker's pause and end, forwarded to the debugger
+ * (debugger.h), which keeps the run state; the stop position, folding
+ * blocks, breakpoints, watches and value edits during a pause, which ask
+ * the debugger where it stands.
  *
  * Rules kept throughout:
- *   - the GUI thread compiles before the start and decides from the
- *     compile's own result; it never reads the run's error number while
- *     the worker runs, and never prints through the worker's output hook;
  *   - values in the pages are read or written only while valuesReadable()
  *     (idle or paused);
- *   - every start begins from a clean state (stepping, the last record,
- *     the error origin, stop_request); a stop target that was never
- *     reached is kept, as the user set it;
  *   - an edit of a value that the engine refuses leaves the engine's error
  *     number as it was (the paused run's own).
  */
 #include "mainwindow.h"
 
-#include <QCoreApplication>
-#include <QDateTime>
 #include <QGraphicsView>
 #include <QTimer>
 
 #include "center.h"
-#include "debugthread.h"
+#include "debugger.h"
 #include "docks.h"
 #include "gitem.h"
 #include "pt_tree.h"
 #include "qv_errors.h"
 #include "qv_tree.h"
-#include "run.h"
 #include "textcodec.h"
 #include "vd_values.h"
 
@@ -45,8 +30,6 @@ namespace {
 
 /* The IDE's error: the block holding the paused operation cannot fold. */
 const int E_FOLDPAUSED = 84;
-/* Trace mode's pause before every operation, in milliseconds. */
-const int TRACE_DELAY_MS = 100;
 
 /* The statement that holds c (c itself when it is one). */
 OperationCall *statementOf(OperationCall *c)
@@ -60,320 +43,81 @@ OperationBlock *outerBlock(OperationBlock *b)
     return b->owner ? pt_par_statement(b->owner)->block : nullptr;
 }
 
-/* Unbound positions below a block or a call, in pt_find_unbound's order
- * (a bound block's statements before its position): the first one, and
- * all of them counted.  Unlike the view, this also looks into folded
- * blocks. */
-CallParameter *unboundInBlock(OperationBlock *b, int &count);
-
-CallParameter *unboundInCall(OperationCall *c, int &count)
-{
-    CallParameter *first = nullptr;
-    for (CallParameter *p = c->first; p && p->next; p = p->next) {
-        CallParameter *found = nullptr;
-        if (p->call) {
-            found = unboundInCall(p->call, count);
-        } else {
-            if (p->block)
-                found = unboundInBlock(p->block, count);
-            if (!p->value) {
-                ++count;
-                if (!found)
-                    found = p;
-            }
-        }
-        if (!first)
-            first = found;
-    }
-    return first;
-}
-
-CallParameter *unboundInBlock(OperationBlock *b, int &count)
-{
-    CallParameter *first = nullptr;
-    for (OperationCall *c = b->first; c && c->next; c = c->next) {
-        CallParameter *found = unboundInCall(c, count);
-        if (!first)
-            first = found;
-    }
-    return first;
-}
-
 } // namespace
 
-/* ---- starting, resuming, stopping ------------------------------------------------------- */
+/* ---- the running lock and the run commands, kept by the debugger ------------------------ */
 
-void MainWindow::startProgram()
+bool MainWindow::runInProgress() const
 {
-    if (resume(false))
-        return;
-    if (!debugThread || !cur_tree || !cur_tree->root || exited)
-        return;
-    /* Refused: the first unbound position is shown (folded blocks on its
-     * way opened), with the count of all of them.  The view counts none
-     * in folded blocks, so the compile's own finding refuses too. */
-    auto refuseUnbound = [this] {
-        int count = 0;
-        if (CallParameter *p = unboundInBlock(cur_tree->root, count)) {
-            unfoldBlocksAboveCell(p);
-            if (Gitem *item = Gitem::of(p->item))
-                setCursorAndShow(item);
-        }
-        dock5->printTimed(tr("Запуск невозможен. Есть не привязанные параметры, в количестве: %1")
-                              .arg(count ? count : unboundCount));
-    };
-    try {
-        if (unboundCount > 0) {
-            refuseUnbound();
-            return;
-        }
-        if (!cur_tree->compile()) {
-            dock5->printError();
-            if_c_error = 0;
-            gotoStopPosition();
-            return;
-        }
-        if (cur_tree->unbound) {
-            refuseUnbound();
-            return;
-        }
-        setDebugUI(true);
-        pausedCall = nullptr;
-        debugThread->stepping = false;
-        debugThread->leaveBlock = nullptr;
-        debugThread->currentHeader = nullptr;
-        debugThread->outsideHook = message_hook.load();
-        error_origin = 0;
-        stop_request = 0;
-        debugThread->start(QThread::InheritPriority);
-        /* A worker that already ended still sends finished(). */
-        running = debugThread->isRunning() || debugThread->isFinished();
-        if (!running)
-            setDebugUI(false);
-    } catch (...) {
-        dock5->printTimed(tr("Ошибка в сгенерированном коде: ") +
-                          qvcodec::toText(qv_errtext(if_c_error)));
-        if (!running)
-            setDebugUI(false);
-        gotoStopPosition();
-    }
+    return debugger && debugger->runInProgress();
 }
 
-bool MainWindow::resume(bool step)
+bool MainWindow::valuesReadable() const
 {
-    if (!pausedCall || !debugThread)
-        return false;
-    center->removeArrow(true);
-    center->arrowOp = nullptr; /* also when the arrow was hidden in a fold */
-    pausedCall = nullptr;
-    debugThread->stepping = step;
-    setStepActionsEnabled(false);
-    debugThread->wake();
-    return true;
+    return !debugger || debugger->valuesReadable();
 }
 
-/* "Выполнение": leaves trace mode; pauses a free-running program,
- * continues a paused one, starts an idle one. */
+OperationCall *MainWindow::pausedCall() const
+{
+    return debugger ? debugger->pausedCall : nullptr;
+}
+
 void MainWindow::slStartDebug()
 {
-    traceDelay = 0;
-    if (running && !pausedCall)
-        slStep();
-    else
-        startProgram();
+    debugger->execute();
 }
 
-/* "Трассировка": a start pauses at the root's first statement.  A start
- * that is refused or fails leaves trace mode off and the stop target as
- * it was. */
 void MainWindow::slStart()
 {
-    if (traceDelay != 0)
-        return;
-    traceDelay = TRACE_DELAY_MS;
-    if (running) {
-        slStep();
-        return;
-    }
-    if (!debugThread || !cur_tree || !cur_tree->root)
-        return;
-    OperationCall *before = debugThread->stopTarget;
-    emit sigSendNextSlot(cur_tree->root->first);
-    startProgram();
-    if (!running) {
-        traceDelay = 0;
-        emit sigSendNextSlot(before);
-    }
+    debugger->trace();
 }
 
-/* A paused program steps; a free-running one pauses before its next
- * operation.  Only while a run is in progress: a late trace timer after
- * the end must not leave stepping set for the next run. */
 void MainWindow::slStep()
 {
-    if (!resume(true) && debugThread && running)
-        debugThread->stepping = true;
+    debugger->step();
 }
 
 void MainWindow::slStepInto()
 {
-    if (!pausedCall)
-        return;
-    traceDelay = 0;
-    slStep();
+    debugger->stepInto();
 }
 
 void MainWindow::slStepOver()
 {
-    if (!pausedCall)
-        return;
-    OperationCall *s = statementOf(pausedCall);
-    OperationCall *n = s->next;
-    if (!n)
-        return;
-    traceDelay = 0;
-    if (pt_op_is_end(n)) {
-        /* The last statement: the next statement reached, or the block's
-         * first when it repeats. */
-        emit sigSendNextSlot(s->block->first);
-        slStep();
-        return;
-    }
-    emit sigSendNextSlot(n);
-    if (running)
-        resume(false);
-    else
-        slStartDebug();
+    debugger->stepOver();
 }
 
 void MainWindow::slStepOut()
 {
-    if (!pausedCall)
-        return;
-    OperationCall *s = statementOf(pausedCall);
-    if (!s->next)
-        return;
-    traceDelay = 0;
-    OperationBlock *b = s->block;
-    CallParameter *p = b ? b->owner : nullptr;
-    if (!p || !running) {
-        slStartDebug();
-        return;
-    }
-    OperationCall *holder = pt_par_statement(p);
-    if (holder->next && !pt_op_is_end(holder->next)) {
-        emit sigSendNextSlot(holder->next);
-        resume(false);
-        return;
-    }
-    /* The holding statement is the last of its block: the next statement
-     * reached outside the block (its own block's first when that
-     * repeats), as a step over the last statement does. */
-    debugThread->leaveBlock = b;
-    emit sigSendNextSlot(holder->block->first);
-    slStep();
+    debugger->stepOut();
 }
 
+/* To the operation at the cursor. */
 void MainWindow::slRunHere()
 {
-    traceDelay = 0;
     Gitem *item = center->scene->cursorItem;
-    OperationCall *c = item ? item->operation : nullptr;
-    if (!c)
-        return;
-    emit sigSendNextSlot(c);
-    if (!running)
-        slStartDebug();
-    else
-        resume(false);
+    debugger->runTo(item ? item->operation : nullptr);
 }
 
-/* A paused program ends before the operation it waits at, a free-running
- * one after the operation it is executing (error 38). */
 void MainWindow::slStop()
 {
-    if (!running || !debugThread)
-        return;
-    if (debugThread->isRunning())
-        stop_request = 1;
-    resume(false);
+    debugger->stop();
 }
-
-/* ---- pauses and the end of a run -------------------------------------------------------- */
 
 void MainWindow::slDebugPause(OPERHEADER *record)
 {
-    if (!record)
-        return;
-    auto *c = reinterpret_cast<OperationCall *>(record->origin);
-    pausedCall = c;
-    const bool trace = traceDelay != 0;
-    bool hidden = false;
-    /* The cursor moves to c; when it is there already the operation's
-     * information is filled all the same, now from the paused record. */
-    auto showAt = [this, c] {
-        Gitem *item = Gitem::of(c->item);
-        if (!item)
-            return;
-        Gitem *before = center->scene->cursorItem;
-        setCursorAndShow(item);
-        if (before == item)
-            slSetHasCursorItem(item);
-        center->showArrow(c);
-    };
-    if (trace) {
-        hidden = isInFoldedBlock(c);
-        if (!hidden)
-            showAt();
-    } else {
-        unfoldBlocksAboveNode(c);
-        showAt();
-        setStepActionsEnabled(true);
-    }
-    dock1->updateValues();
-    QCoreApplication::processEvents();
-    if (!trace) {
-        dock5->appendLine(tr("Остановка перед операцией ") +
-                          qvcodec::toText(pt_op_display_name(c)) + QStringLiteral("\n"));
-    } else if (pausedCall == c && traceDelay != 0) {
-        /* Operations in folded blocks are passed without delay. */
-        QTimer::singleShot(hidden ? 0 : traceDelay, this, &MainWindow::slStep);
-    }
+    debugger->showPause(record);
 }
 
+/* The exits asked for during the run are carried out once its end is
+ * handled. */
 void MainWindow::slDebugFinished()
 {
-    running = false;
-    stop_request = 0;
-    traceDelay = 0;
-    pausedCall = nullptr;
-    center->removeArrow(true);
-    center->arrowOp = nullptr;
-    setDebugUI(false);
-    if (if_c_error != 0 && if_c_error != E_STOPPED) {
-        gotoStopPosition();
-        dock5->printError();
-    }
-    /* Printed once: later edits print only their own refusals. */
-    if_c_error = 0;
-    dock5->appendLine(tr("Программа завершена в ") +
-                      QDateTime::currentDateTime().toString(QStringLiteral("hh:mm:ss dd/MM/yy")) +
-                      QStringLiteral("\n"));
-    dock1->updateValues();
-    /* The operation information comes from the tree again, as a cursor
-     * move fills it: the paused record's rows (and their editable values)
-     * belong to the run. */
-    Gitem *item = center->scene->cursorItem;
-    OperationCall *call = item ? item->operation : nullptr;
-    CallParameter *at = call && call->owner ? call->owner : item ? item->parameter : nullptr;
-    showOperationInfo(call, at);
-    /* The exits asked for during the run, now that its end is handled. */
-    if (debugThread && debugThread->exitCalls > 0) {
-        int calls = debugThread->exitCalls;
-        debugThread->exitCalls = 0;
-        while (calls-- > 0)
-            slExit();
-    }
+    debugger->runEnded();
+    int calls = exitCallsDuringRun;
+    exitCallsDuringRun = 0;
+    while (calls-- > 0)
+        slExit();
 }
 
 /* ---- the stop position and folded blocks ------------------------------------------------ */
@@ -437,18 +181,14 @@ void MainWindow::slHideBlock()
     OperationBlock *b = item ? item->block : nullptr;
     if (!b || !b->owner)
         return;
-    if (pausedCall) {
-        for (OperationBlock *x = statementOf(pausedCall)->block; x; x = outerBlock(x)) {
-            if (x != b)
-                continue;
-            if (Gitem *at = Gitem::of(pausedCall->item))
-                setCursorAndShow(at);
-            const int saved = if_c_error;
-            if_c_error = E_FOLDPAUSED;
-            dock5->printError();
-            if_c_error = saved;
-            return;
-        }
+    if (debugger->pausedInside(b)) {
+        if (Gitem *at = Gitem::of(pausedCall()->item))
+            setCursorAndShow(at);
+        const int saved = if_c_error;
+        if_c_error = E_FOLDPAUSED;
+        dock5->printError();
+        if_c_error = saved;
+        return;
     }
     b->folded = !b->folded;
     if (b->owner->value) {
@@ -509,7 +249,7 @@ void MainWindow::slChangeVar(QString value, VARDESC *var)
  * the walk that filled the dock. */
 void MainWindow::slChangeParam(QString value, int num, OPERHEADER *header)
 {
-    if (!pausedCall || !header)
+    if (!pausedCall() || !header)
         return;
     const int slot = paramSlotOfRow(header, num);
     VARDESC *v = slot < 0 ? nullptr : header->params[slot];

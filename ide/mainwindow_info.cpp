@@ -136,7 +136,7 @@ void MainWindow::showOperationInfo(OperationCall *call, CallParameter *position)
     if (!valuesReadable())
         return;
 
-    if (!pausedCall) {
+    if (!pausedCall()) {
         /* From the tree: read-only rows, no record. */
         for (CallParameter *q = c->first; q && q->next; q = q->next) {
             QString name, type, value;

@@ -23,6 +23,7 @@
 #include "center.h"
 #include "choicelist.h"
 #include "con_print.h"
+#include "debugger.h"
 #include "debugthread.h"
 #include "gitem.h"
 #include "ide_fixture.h"
@@ -191,11 +192,11 @@ public:
 
     ::testing::AssertionResult pausedAt(OperationCall *c)
     {
-        if (QTest::qWaitFor([&] { return window->pausedCall == c; }, WAIT_MS))
+        if (QTest::qWaitFor([&] { return window->debugger->pausedCall == c; }, WAIT_MS))
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure()
-               << "paused at " << nameOf(window->pausedCall).toStdString() << ", not at "
-               << nameOf(c).toStdString();
+               << "paused at " << nameOf(window->debugger->pausedCall).toStdString()
+               << ", not at " << nameOf(c).toStdString();
     }
 
     // A run in progress: sum.qv paused at its breakpoint on "+=", or
@@ -213,7 +214,7 @@ public:
         }
     }
 
-    bool idle() { return QTest::qWaitFor([&] { return !window->running; }, WAIT_MS); }
+    bool idle() { return QTest::qWaitFor([&] { return !window->debugger->running; }, WAIT_MS); }
 
     bool consoleHas(const QString &text)
     {
@@ -306,7 +307,7 @@ TEST_F(DebugTest, JourneyThroughTheSumLoop)
     EXPECT_FALSE(action("action_stop")->isEnabled());
     EXPECT_TRUE(menu("menu_file")->isEnabled());
     EXPECT_EQ(window->center->arrow, nullptr);
-    EXPECT_EQ(window->pausedCall, nullptr);
+    EXPECT_EQ(window->debugger->pausedCall, nullptr);
     EXPECT_EQ(if_c_error, 0);
 }
 
@@ -340,9 +341,9 @@ TEST_F(DebugTest, EndsOfARun)
         {"stop while looping", "loop.qv",
          [](DebugTest &t) {
              t.key(Qt::Key_F5);
-             ASSERT_TRUE(t.window->running);
+             ASSERT_TRUE(t.window->debugger->running);
              QTest::qWait(100);
-             ASSERT_TRUE(t.window->running);
+             ASSERT_TRUE(t.window->debugger->running);
              t.key(Qt::Key_F8);
          },
          {}, {"Ошибка"}, nullptr, true},
@@ -436,14 +437,14 @@ TEST_F(DebugTest, TracePassesFoldedBlocksWithoutMovingTheCursor)
     };
     std::vector<Seen> seen;
     // Told after slDebugPause, while the worker still waits.
-    QObject::connect(window->debugThread, &DebugThread::sigPauseExecution, window.get(),
+    QObject::connect(window->debugger->thread, &DebugThread::sigPauseExecution, window.get(),
                      [&](OPERHEADER *h) {
                          seen.push_back({nameOf(reinterpret_cast<OperationCall *>(h->origin)),
                                          cursor()});
                      },
                      Qt::BlockingQueuedConnection);
     key(Qt::Key_F5, Qt::ControlModifier);
-    EXPECT_EQ(window->traceDelay, 100);
+    EXPECT_EQ(window->debugger->traceDelay, 100);
     ASSERT_TRUE(idle());
     QStringList order;
     for (const Seen &s : seen)
@@ -456,7 +457,7 @@ TEST_F(DebugTest, TracePassesFoldedBlocksWithoutMovingTheCursor)
         EXPECT_EQ(seen[i].cursorAt, Gitem::of(call("for")->item)) << i;
     EXPECT_EQ(seen[5].cursorAt, Gitem::of(call("puts")->item));
     EXPECT_TRUE(blockOf(call("for"))->folded);
-    EXPECT_EQ(window->traceDelay, 0);
+    EXPECT_EQ(window->debugger->traceDelay, 0);
     EXPECT_TRUE(consoleHas("Sum: 6 "));
     EXPECT_FALSE(consoleText().contains(QString::fromUtf8("Остановка")));
 }
@@ -606,9 +607,9 @@ TEST_F(DebugTest, NothingLeftOverForTheNextStart)
     ASSERT_TRUE(action("action_start")->isEnabled());
     window->center->view->setFocus();
     key(Qt::Key_F5, Qt::ControlModifier);
-    EXPECT_FALSE(window->running);
-    EXPECT_EQ(window->traceDelay, 0);
-    EXPECT_EQ(window->debugThread->stopTarget.load(), nullptr);
+    EXPECT_FALSE(window->debugger->running);
+    EXPECT_EQ(window->debugger->traceDelay, 0);
+    EXPECT_EQ(window->debugger->stopTarget.load(), nullptr);
     EXPECT_TRUE(consoleText().contains(QString::fromUtf8("Запуск невозможен")));
     // Bound again, trace works.
     pt_par_set_value(i, var);
@@ -616,7 +617,7 @@ TEST_F(DebugTest, NothingLeftOverForTheNextStart)
     window->dock5->console->clear();
     key(Qt::Key_F5, Qt::ControlModifier);
     ASSERT_TRUE(pausedAt(call("int")));
-    EXPECT_EQ(window->traceDelay, 100);
+    EXPECT_EQ(window->debugger->traceDelay, 100);
     // Stopped in a pause with its timer still to fire.
     key(Qt::Key_F8);
     ASSERT_TRUE(idle());
@@ -624,7 +625,7 @@ TEST_F(DebugTest, NothingLeftOverForTheNextStart)
     window->dock5->console->clear();
     key(Qt::Key_F5);
     ASSERT_TRUE(idle());
-    EXPECT_EQ(window->pausedCall, nullptr);
+    EXPECT_EQ(window->debugger->pausedCall, nullptr);
     EXPECT_TRUE(consoleHas("Sum: 6 "));
     EXPECT_FALSE(consoleText().contains(QString::fromUtf8("Остановка"))) << consoleText().toStdString();
 }
@@ -642,7 +643,8 @@ TEST_F(DebugTest, ExitDuringARunWaitsForItsEnd)
         QSignalSpy dead(window.get(), &MainWindow::pluginDead);
         bool releasedAfterEnd = false;
         QObject::connect(window.get(), &MainWindow::pluginDead, window.get(), [&] {
-            releasedAfterEnd = !window->running && window->debugThread->isFinished() && !cur_tree;
+            releasedAfterEnd = !window->debugger->running &&
+                               window->debugger->thread->isFinished() && !cur_tree;
         });
         window->slExit();
         EXPECT_EQ(dead.count(), 0);
@@ -667,13 +669,13 @@ TEST_F(DebugTest, CloseAndDestructionDuringARun)
     open("loop.qv");
     cur_tree->modified = 1;
     key(Qt::Key_F5);
-    ASSERT_TRUE(window->running);
+    ASSERT_TRUE(window->debugger->running);
     window->close();
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(watcher.fileDialogs.isEmpty());
     EXPECT_TRUE(watcher.questions.isEmpty());
     EXPECT_TRUE(QFile::exists(layoutFile()));
-    EXPECT_TRUE(window->running);
+    EXPECT_TRUE(window->debugger->running);
     window->slExit();
     ASSERT_TRUE(idle());
 
@@ -817,7 +819,7 @@ TEST_F(DebugTest, NoEditReachesTheProgramDuringARun)
             if (HasFatalFailure())
                 return;
             QCoreApplication::processEvents();
-            ASSERT_TRUE(window->running);
+            ASSERT_TRUE(window->debugger->running);
             EXPECT_EQ(statements(), count);
             EXPECT_EQ(cur_tree->modified, 0);
             EXPECT_FALSE(action("action_save_2")->isEnabled());
@@ -825,9 +827,9 @@ TEST_F(DebugTest, NoEditReachesTheProgramDuringARun)
             EXPECT_TRUE(watcher.fileDialogs.isEmpty());
             EXPECT_FALSE(QFile::exists(work + "/saved.qv"));
             if (paused) {
-                EXPECT_EQ(window->pausedCall, call("+="));
+                EXPECT_EQ(window->debugger->pausedCall, call("+="));
                 EXPECT_NE(window->center->arrow, nullptr);
-                EXPECT_EQ(window->center->arrowOp, window->pausedCall);
+                EXPECT_EQ(window->center->arrowOp, window->debugger->pausedCall);
             }
 
             action("action_stop")->trigger();

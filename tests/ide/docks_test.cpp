@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ar_array.h"
+#include "debugger.h"
 #include "env.h"
 #include "pt_rules.h"
 #include "run.h"
@@ -84,8 +85,8 @@ public:
         if (ranRecords)
             run_delete_all();
         if (window) {
-            window->running = false;
-            window->pausedCall = nullptr;
+            window->debugger->running = false;
+            window->debugger->pausedCall = nullptr;
         }
         ViewFixture::TearDown();
     }
@@ -135,8 +136,8 @@ public:
     // The window as a pause at c shows it.
     void pauseAt(OperationCall *c)
     {
-        window->running = true;
-        window->pausedCall = c;
+        window->debugger->running = true;
+        window->debugger->pausedCall = c;
     }
 
     void moveTo(const char *label)
@@ -531,8 +532,8 @@ TEST_F(DocksFixture, FreeRunReadsNoValues)
     ASSERT_EQ(rowsOf(d1()->table), QStringList({"x|int|5"}));
 
     vw_set_i(x, 6);
-    window->running = true;
-    window->pausedCall = nullptr;
+    window->debugger->running = true;
+    window->debugger->pausedCall = nullptr;
     moveTo("op:int");
     EXPECT_EQ(rowsOf(d1()->table), QStringList({"x|int|5"})) << "the watch view was refreshed";
     EXPECT_EQ(d4()->table->rowCount(), 0);

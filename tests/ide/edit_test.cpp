@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "choicelist.h"
+#include "debugger.h"
 #include "op_table.h"
 #include "view_fixture.h"
 
@@ -442,11 +443,11 @@ TEST_F(EditFixture, SelectionKeysAreSwallowedWhileRunning)
 {
     show(sample);
     moveTo("op:puts");
-    window->running = true;
+    window->debugger->running = true;
     press({nullptr, Qt::Key_Down, Qt::ShiftModifier});
     press({nullptr, Qt::Key_Up, Qt::ShiftModifier});
     press({nullptr, Qt::Key_Down, Qt::AltModifier});
-    window->running = false;
+    window->debugger->running = false;
     EXPECT_EQ(cur_tree->selection_length(), 0);
     EXPECT_EQ(cursor(), named("op:puts"));
     EXPECT_EQ(consoleText(), QString());
@@ -586,9 +587,9 @@ TEST_F(EditFixture, ContextMenuPerKind)
         Gitem *g = place(c.at);
         ASSERT_NE(g, nullptr);
         window->setCursorAndShow(g);
-        window->running = c.running;
+        window->debugger->running = c.running;
         window->showContextMenu(g->contextKind());
-        window->running = false;
+        window->debugger->running = false;
         QStringList got;
         for (QAction *a : window->contextMenu->actions())
             got << (a->isSeparator() ? QString("-") : a->text());

@@ -19,6 +19,7 @@
 #include <map>
 
 #include "colorpicker.h"
+#include "debugger.h"
 #include "gitem.h"
 #include "ide_fixture.h"
 #include "qv_tree.h"
@@ -388,7 +389,7 @@ TEST_F(SettingsDlgTest, ApplyDuringAFreeRunLeavesTheEngineAlone)
     const qreal x = firstStatementX();
     const int digits = floatDigits;
     const unsigned style = floatStyle;
-    window->running = true; // as the debugger sets it for a run
+    window->debugger->running = true; // as the debugger sets it for a run
     ASSERT_FALSE(window->valuesReadable());
 
     QPointer<setingsdlg> d = openDialog();
@@ -402,7 +403,7 @@ TEST_F(SettingsDlgTest, ApplyDuringAFreeRunLeavesTheEngineAlone)
     EXPECT_EQ(firstStatementX(), x);
     click(d, QDialogButtonBox::Ok);
     QTRY_VERIFY_WITH_TIMEOUT(d.isNull(), 10000);
-    window->running = false;
+    window->debugger->running = false;
 }
 
 // Restore Defaults asks, then shows the defaults in the widgets only.  Cancel

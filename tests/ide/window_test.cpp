@@ -19,6 +19,7 @@
 
 #include "../engine/tree_builder.h"
 #include "center.h"
+#include "debugger.h"
 #include "debugthread.h"
 #include "ide_fixture.h"
 #include "qv_errors.h"
@@ -343,12 +344,13 @@ TEST_F(WindowTest, StartState)
     EXPECT_TRUE(window->fileName.isEmpty());
     EXPECT_EQ(window->layoutPath, app + "/LayoutSettings.lay");
     EXPECT_FALSE(window->relayConnected);
-    EXPECT_FALSE(window->running);
-    ASSERT_NE(window->debugThread, nullptr);
-    EXPECT_EQ(window->debugThread->parent(), window.get());
-    EXPECT_FALSE(window->debugThread->isRunning());
-    EXPECT_EQ(window->pausedCall, nullptr);
-    EXPECT_EQ(window->traceDelay, 0);
+    EXPECT_FALSE(window->debugger->running);
+    ASSERT_NE(window->debugger->thread, nullptr);
+    EXPECT_EQ(window->debugger->parent(), window.get());
+    EXPECT_EQ(window->debugger->thread->parent(), window->debugger);
+    EXPECT_FALSE(window->debugger->thread->isRunning());
+    EXPECT_EQ(window->debugger->pausedCall, nullptr);
+    EXPECT_EQ(window->debugger->traceDelay, 0);
     EXPECT_FALSE(window->recentMenuMade);
     ASSERT_TRUE(cur_tree);
     EXPECT_FALSE(cur_tree->modified);
