@@ -246,7 +246,7 @@ static int declares(CallParameter *p)
             return 0;
         c = c->owner->owner;
     }
-    return !c->owner && pt_op_ctor_type(c) != 0;
+    return pt_op_is_declaration(c);
 }
 
 /* The first statement of the block at the top of p's tree. */
@@ -275,7 +275,7 @@ static void undeclare(CallParameter *p, VARDESC *v)
 
 void pt_par_clear(CallParameter *p)
 {
-    if (!p->next || (!p->value && !p->call && !p->block))
+    if (!p->next || !pt_par_is_bound(p))
         return;
     pt_changed();
     VARDESC *v = p->value;

@@ -321,7 +321,7 @@ int pt_par_can_insert(CallParameter *before)
          * conversion's argument. */
         if (end)
             return 1;
-        if (!before->value && !before->call && !before->block)
+        if (!pt_par_is_bound(before))
             return 1;
         return holds_variable(before);
     case 6:

@@ -95,6 +95,11 @@ OperationCall *pt_par_statement(CallParameter *p)
     return c;
 }
 
+int pt_par_is_bound(const CallParameter *p)
+{
+    return p && (p->value || p->call || p->block);
+}
+
 /* An indexing call whose array variable was deleted reads as unbound: the
  * whole indexing goes. */
 VARDESC *pt_par_value(CallParameter *p)
@@ -166,6 +171,25 @@ TYPEDESC *pt_op_ctor_type(OperationCall *c)
     return c->desc && (c->desc->flags & OF_CTOR) ? c->desc->retType : 0;
 }
 
+int pt_op_is_declaration(const OperationCall *c)
+{
+    return c && !c->owner && c->block && c->desc && (c->desc->flags & OF_CTOR) &&
+           c->desc->retType;
+}
+
+int pt_op_is_live_element(const OperationCall *ix, const void *w)
+{
+    if (!ix || ix->kind != PT_INDEX || !ix->first->next || !w)
+        return 0;
+    const VARDESC *a = ix->first->value;
+    if (!a || !a->type || (a->flags & VF_EMPTY) || !(a->flags & VF_ARRAY) || !a->value.p)
+        return 0;
+    const ARRAY *elements = (const ARRAY *)a->value.p;
+    const char *at = (const char *)w;
+    return at >= elements->begin && at < elements->top &&
+           (size_t)(at - elements->begin) % sizeof(VARDESC) == 0;
+}
+
 const char *pt_op_display_name(OperationCall *c)
 {
     if (c->kind == PT_INDEX)
@@ -189,6 +213,19 @@ const char *pt_var_name(VARDESC *v)
     if (pt_in_page(var_page, v))
         return vd_name(v);
     return v->value.p ? (const char *)v->value.p : "";
+}
+
+int pt_slot_page(const void *v)
+{
+    if (!v)
+        return PT_SLOT_NONE;
+    if (var_page && pt_in_page(var_page, v))
+        return PT_SLOT_VAR;
+    if (const_page && pt_in_page(const_page, v))
+        return PT_SLOT_CONST;
+    if (res_page && pt_in_page(res_page, v))
+        return PT_SLOT_RESULT;
+    return PT_SLOT_NONE;
 }
 
 static int is_variable(const VARDESC *v) { return v && !(v->flags & (VF_CONST | VF_RESULT)); }
@@ -230,7 +267,7 @@ int pt_var_can_take_name(VARDESC *v, const char *name)
 
 VARDESC *pt_op_find_declared(OperationCall *c, const char *name)
 {
-    if (!pt_op_ctor_type(c) || c->owner)
+    if (!pt_op_is_declaration(c))
         return 0;
     for (CallParameter *p = c->first; p->next; p = p->next) {
         VARDESC *v = p->value;

@@ -88,6 +88,9 @@ static inline int pt_in_page(const ARRAY *page, const void *v)
     return (const char *)v >= page->begin && (const char *)v < page->limit;
 }
 
+/* Which work page holds a value slot (pt_slot_page). */
+enum { PT_SLOT_NONE = 0, PT_SLOT_VAR, PT_SLOT_CONST, PT_SLOT_RESULT };
+
 /* What pt_search tests a position's value with. */
 typedef int (*PT_PREDICATE)(VARDESC *value, const void *key);
 
@@ -105,6 +108,10 @@ void pt_block_free(OperationBlock *b);
 
 /* ---- queries ---------------------------------------------------------------- */
 
+/* Whether p holds something: a value (a variable, a constant, a block's
+ * constant), a bound block or a nested call.  0 for no position and for an
+ * unbound one (value, call and block all 0), an end sentinel among them. */
+int pt_par_is_bound(const CallParameter *p);
 CallParameter *pt_par_prev(CallParameter *p);
 OperationCall *pt_par_op(CallParameter *p);
 OperationCall *pt_par_statement(CallParameter *p);
@@ -113,11 +120,32 @@ TYPEDESC *pt_par_type(CallParameter *p);
 CallParameter *pt_par_find_block(CallParameter *p);
 TYPEDESC *pt_op_result_type(OperationCall *c);
 TYPEDESC *pt_op_ctor_type(OperationCall *c);
+/* Whether c is a declaration statement: a statement (no owner, in a block)
+ * whose operation is a type's constructor with a result type.  Its
+ * positions declare variables of that type, an indexing call filling one
+ * an array.  0 for no call, a nested call (a constructor used as a
+ * conversion), an indexing, a block's end sentinel and a single clipboard
+ * call (detached, in no block). */
+int pt_op_is_declaration(const OperationCall *c);
+/* Whether w lies on an element of the live array the indexing call ix
+ * names: its array position holds an array variable that is declared, not
+ * emptied and has storage, and w is one of the elements in use, on an
+ * element boundary.  An indexing record's element word keeps pointing
+ * where it last delivered after the array is deleted (a block left, a
+ * loop's next round); this tells such a word apart.  0 for no call and
+ * for a call that is no indexing. */
+int pt_op_is_live_element(const OperationCall *ix, const void *w);
 const char *pt_op_display_name(OperationCall *c);
 const char *pt_op_help(OperationCall *c);
 /* A variable's name: a program variable's (vd_name), or the name a
  * clipboard reference carries. */
 const char *pt_var_name(VARDESC *v);
+/* The work page whose storage holds the slot v: PT_SLOT_VAR the variables
+ * page (a program variable), PT_SLOT_CONST the constants page (a program
+ * constant or block constant), PT_SLOT_RESULT the results page (a
+ * compile-time result).  PT_SLOT_NONE for 0, a clipboard copy, an array
+ * element or any other address, and for a page not set up. */
+int pt_slot_page(const void *v);
 /* Whether name may become v's new name: v is a variable of the program's
  * variables page, and name is a valid name (nm_check) that names nothing
  * else: no other variable, type, operation or named constant (names and

@@ -354,7 +354,7 @@ static int declaration_position(CallParameter *p)
             return 0;
         c = c->owner->owner;
     }
-    return !c->owner && pt_op_ctor_type(c) != 0;
+    return pt_op_is_declaration(c);
 }
 
 static int paste_par(PASTE *ps, CallParameter *p, CallParameter *q);

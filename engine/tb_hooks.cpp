@@ -84,8 +84,6 @@ static void bind(QvTree *t, VARDESC *v)
     t->curPar = p->next;
 }
 
-static int is_statement(const OperationCall *c) { return c && !c->owner && c->block; }
-
 static void act_operation(OPERDESC *op, OPERHEADER *rec)
 {
     QvTree *t = tree();
@@ -158,7 +156,7 @@ static void act_indexing(void)
     }
     OperationCall *ix;
     if (p->value) {
-        if (t->curOp->kind == PT_DECL && is_statement(t->curOp))
+        if (pt_op_is_declaration(t->curOp))
             p->value->flags |= VF_ARRAY;
         ix = pt_par_index_array(p);
         if (!ix || ix->count != 2) {
@@ -259,7 +257,7 @@ static void act_variable(uintptr_t *word, OPERHEADER *rec)
         return;
     VARDESC *v = (VARDESC *)*word;
     OperationCall *c = t->curOp;
-    if (rec == c->code && c->kind == PT_DECL && is_statement(c) && c->desc && c->desc->retType) {
+    if (rec == c->code && pt_op_is_declaration(c)) {
         declare(t, v);
         if (if_c_error)
             return;

@@ -152,14 +152,6 @@ CODEWORD *tc_emit_conversion(VARDESC *src, VARDESC *dst)
 
 static int is_indexing(const OperationCall *c) { return c && c->kind == PT_INDEX; }
 
-/* A declaration statement: a type constructor with a return type at
- * statement level.  Its indexing positions declare arrays. */
-static int is_declaration(const OperationCall *c)
-{
-    return c && !c->owner && c->block && c->desc && (c->desc->flags & OF_CTOR) &&
-           c->desc->retType;
-}
-
 /* Position i of a call (0 past its last one). */
 static CallParameter *nth_par(OperationCall *c, unsigned i)
 {
@@ -246,7 +238,7 @@ VARDESC *tc_compile_par(CallParameter *p)
         pt_par_value(p);
     }
     if (is_indexing(p->call)) {
-        if (is_declaration(p->owner)) {
+        if (pt_op_is_declaration(p->owner)) {
             /* An array declaration: only the size is compiled here; the
              * declaration's record takes it as its size word. */
             CallParameter *idx = nth_par(p->call, 1);
@@ -289,7 +281,7 @@ VARDESC *tc_compile_par(CallParameter *p)
 VARDESC *tc_compile_op(OperationCall *c)
 {
     at_op(c);
-    int decl = is_declaration(c);
+    int decl = pt_op_is_declaration(c);
     std::vector<VARDESC *> passed;
     passed.reserve(c->count);
     unsigned words = 0;
@@ -367,7 +359,7 @@ static unsigned emit_declared(OperationBlock *b)
 {
     unsigned n = 0;
     for (OperationCall *s = b->first; s && s != &b->end; s = s->next) {
-        if (!is_declaration(s))
+        if (!pt_op_is_declaration(s))
             continue;
         for (CallParameter *p = s->first; p && p->next; p = p->next) {
             CallParameter *arr = is_indexing(p->call) ? nth_par(p->call, 0) : 0;

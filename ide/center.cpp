@@ -139,8 +139,6 @@ private:
     Center *c;
     Settings *s;
 
-    static bool isDeclaration(OperationCall *call) { return pt_op_ctor_type(call) && !call->owner; }
-
     QPointF cursor() const { return QPointF(c->x, c->y); }
 
     void placeItem(Gitem *item)
@@ -341,7 +339,7 @@ private:
 
     void placeEquals(CallParameter *p)
     {
-        if (!isDeclaration(p->owner))
+        if (!pt_op_is_declaration(p->owner))
             return;
         c->x += s->HorSpace;
         placeText(new Gitext(nullptr, nullptr), QStringLiteral("="));

@@ -100,7 +100,7 @@ void MainWindow::slSetHasCursorItem(Gitem *item)
         pi->update();
     }
     Gitem *cur = cursorItemOf(this);
-    if (cur && cur->parameter && holdsSomething(cur->parameter)) {
+    if (cur && cur->parameter && pt_par_is_bound(cur->parameter)) {
         if (p->next)
             fillChoiceList(2);
     } else {
@@ -185,7 +185,7 @@ void MainWindow::clearParameterAt(CallParameter *p)
 {
     Gitem *item = cursorItemOf(this);
     if (!p) {
-        if (item && holdsSomething(item->parameter)) {
+        if (item && pt_par_is_bound(item->parameter)) {
             p = item->parameter;
         } else if (item && item->operation && item->operation->owner) {
             clearAndShow(this, item->operation->owner);
@@ -462,11 +462,11 @@ void MainWindow::slDelete()
         return;
     }
     if (CallParameter *p = item->parameter) {
-        if (holdsSomething(p)) {
+        if (pt_par_is_bound(p)) {
             /* Deleting a declared variable takes its initial value too. */
             OperationCall *c = p->owner;
             CallParameter *next = p->next;
-            if (isDeclaration(c) && p->value && !(p->value->flags & VF_CONST) && next &&
+            if (pt_op_is_declaration(c) && p->value && !(p->value->flags & VF_CONST) && next &&
                 next->next && (next->call || (next->value && (next->value->flags & VF_CONST))))
                 pt_par_clear(next);
             /* A watched array's table leaves the variable view. */
@@ -530,7 +530,7 @@ void MainWindow::slPaste()
         cur_tree->curPar = now && now->parameter ? now->parameter : filled;
     }
     CallParameter *p = cur_tree->curPar;
-    if (p && (holdsSomething(p) || !p->next)) {
+    if (p && (pt_par_is_bound(p) || !p->next)) {
         insertEmptyParameter();
         Gitem *now = cursorItemOf(this);
         cur_tree->curPar = now ? now->parameter : nullptr;
@@ -551,10 +551,10 @@ void MainWindow::insertOperationIntoParameter(OPERDESC *op)
         return;
     /* A bound value goes first (an indexing's array takes the indexing
      * with it), so the new call never shares the position with it. */
-    if (holdsSomething(item->parameter) && !pt_par_needs_var(item->parameter)) {
+    if (pt_par_is_bound(item->parameter) && !pt_par_needs_var(item->parameter)) {
         clearParameterAt(nullptr);
         item = cursorItemOf(this);
-        if (!item || !item->parameter || holdsSomething(item->parameter)) {
+        if (!item || !item->parameter || pt_par_is_bound(item->parameter)) {
             clearEditMark();
             return;
         }
@@ -661,7 +661,7 @@ bool MainWindow::canDeleteAtCursor()
     if (!item)
         return false;
     if (CallParameter *p = item->parameter)
-        return p->next && !holdsSomething(p) && pt_par_can_delete(p);
+        return p->next && !pt_par_is_bound(p) && pt_par_can_delete(p);
     OperationCall *c = item->operation;
     return c && !pt_op_is_end(c) && !c->owner;
 }

@@ -14,20 +14,6 @@
 #include "pt_tree.h"
 #include "qv_errors.h"
 
-/* A position holding something: a nested call, a value or a block. */
-inline bool holdsSomething(const CallParameter *p)
-{
-    return p && (p->call || p->value || p->block);
-}
-
-/* A declaration statement: a type constructor with a result type,
- * standing as a statement. */
-inline bool isDeclaration(const OperationCall *c)
-{
-    return c && !c->owner && c->kind != PT_INDEX && c->desc && (c->desc->flags & OF_CTOR) &&
-           c->desc->retType;
-}
-
 /* The modifiers a key rule compares: the keypad bit only says where the
  * key sits on the keyboard, so keypad arrows work like the others. */
 inline Qt::KeyboardModifiers ruleModifiers(const QKeyEvent *event)

@@ -61,11 +61,6 @@ CallParameter *positionAt(OperationCall *c, uint32_t index)
     return nullptr;
 }
 
-bool inPage(const ARRAY *page, const void *w)
-{
-    return page && pt_in_page(page, w);
-}
-
 /* The slot a record word shows for row `row` of c, or null.  A word in a
  * page is a variable, a constant or a result slot; any other word is an
  * array element delivered by an indexing record, and is taken only while
@@ -74,21 +69,10 @@ VARDESC *shownSlot(OperationCall *c, int row, VARDESC *w)
 {
     if (!w)
         return nullptr;
-    if (inPage(var_page, w) || inPage(const_page, w) || inPage(res_page, w))
+    if (pt_slot_page(w) != PT_SLOT_NONE)
         return w;
     CallParameter *q = positionAt(c, uint32_t(row));
-    OperationCall *ix = q ? q->call : nullptr;
-    if (!ix || ix->kind != PT_INDEX || !ix->first->next)
-        return nullptr;
-    const VARDESC *a = ix->first->value;
-    if (!a || !a->type || (a->flags & VF_EMPTY) || !(a->flags & VF_ARRAY) || !a->value.p)
-        return nullptr;
-    const ARRAY *elements = static_cast<const ARRAY *>(a->value.p);
-    const char *at = reinterpret_cast<const char *>(w);
-    if (at < elements->begin || at >= elements->top ||
-        (at - elements->begin) % ptrdiff_t(sizeof(VARDESC)) != 0)
-        return nullptr;
-    return w;
+    return q && pt_op_is_live_element(q->call, w) ? w : nullptr;
 }
 
 } // namespace
@@ -184,7 +168,7 @@ void MainWindow::showOperationInfo(OperationCall *call, CallParameter *position)
                 name = tr(".возврат.");
             else if (f & VF_ELEM)
                 name = tr(".элемент.");
-            else if (inPage(var_page, w))
+            else if (pt_slot_page(w) == PT_SLOT_VAR)
                 name = engineText(vd_name(w));
             if ((f & VF_ARRAY) && !empty && w->value.p) {
                 VARDESC count{};

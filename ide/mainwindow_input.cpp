@@ -33,13 +33,6 @@
 #include "ty_table.h"
 #include "vd_values.h"
 
-/* A declaration statement: a type constructor with a return type, at
- * statement level. */
-static bool isDeclaration(const OperationCall *c)
-{
-    return c && !c->owner && c->desc && (c->desc->flags & OF_CTOR) && c->desc->retType;
-}
-
 static QString typeText(const TYPEDESC *t)
 {
     return t ? qvcodec::toText(ty_display_name(t)) : QString();
@@ -65,11 +58,6 @@ static QStringList constantLabels(const CONSTDESC *c)
     if (c->alias)
         out << qvcodec::toText(c->alias) + QStringLiteral(" ") + typeText(c->type);
     return out;
-}
-
-static bool holdsSomething(const CallParameter *p)
-{
-    return p->value || p->call || p->block;
 }
 
 void MainWindow::fillChoiceList(const int &kind)
@@ -101,7 +89,7 @@ void MainWindow::fillChoiceList(const int &kind)
         dock2->statementList = false;
         CallParameter *p = cur->parameter;
         if (kind != 2 && p && !p->call && !p->value) {
-            const bool decl = isDeclaration(p->owner);
+            const bool decl = pt_op_is_declaration(p->owner);
             CallParameter *prev = pt_par_prev(p);
             if (!decl) {
                 if (pt_par_required_type(p) == TY(TY_BLOCK))
@@ -191,8 +179,9 @@ static bool applyToCall(MainWindow *w, OperationCall *c, const QString &text, bo
     return true;
 }
 
-/* Step 4: a visible variable, "x[" binding an array and indexing it.
- * 1 bound, 0 refused, -1 no variable matched. */
+/* Typed text naming a visible variable by its entry binds it; "x["
+ * binds an array and indexes it.  1 bound, 0 refused, -1 no variable
+ * matched. */
 static int applyVariable(MainWindow *w, CallParameter *p, const QString &text, bool jump)
 {
     const bool withIndex = text.endsWith(QLatin1Char('['));
@@ -230,7 +219,8 @@ static int applyVariable(MainWindow *w, CallParameter *p, const QString &text, b
     return 1;
 }
 
-/* Step 6: a named constant by its entry. */
+/* Typed text naming a named constant by its entry (name or alias) binds
+ * a constant of its value. */
 static bool applyNamedConstant(MainWindow *w, CallParameter *p, const QString &text)
 {
     int n = 0;
@@ -248,11 +238,11 @@ static bool applyNamedConstant(MainWindow *w, CallParameter *p, const QString &t
     return done;
 }
 
-/* Step 10: a text that is no name is a literal of some type p accepts. */
+/* A text that is no name binds a literal of some type p accepts. */
 static bool applyLiteral(MainWindow *w, CallParameter *p, const QString &text,
                          const QByteArray &bytes, bool jump, int &mode)
 {
-    if (isDeclaration(p->owner)) {
+    if (pt_op_is_declaration(p->owner)) {
         w->dock2->setInputText(text);
         CallParameter *prev = pt_par_prev(p);
         if (!prev || !prev->value) {
@@ -277,7 +267,7 @@ static bool applyLiteral(MainWindow *w, CallParameter *p, const QString &text,
     if (required && w->setCursorLiteral(text, required))
         return true;
 
-    if (holdsSomething(p))
+    if (pt_par_is_bound(p))
         pt_par_clear(p);
     const unsigned alts = pt_par_alt_count(p);
     if (alts) {
@@ -304,7 +294,7 @@ static bool applyLiteral(MainWindow *w, CallParameter *p, const QString &text,
     return false;
 }
 
-/* Step 11: a valid name at a declaration declares the variable, or gives
+/* A valid name at a declaration declares the variable, or gives
  * the declared one its new name.  Only a variable of the program is
  * renamed, under the engine's name check; a constant at that position (an
  * initial value) is no variable, and the name matches none (error 16). */
@@ -449,7 +439,7 @@ bool MainWindow::applyInput(const QString &text, bool jump, int &mode)
         if_c_error = 0;
         return applyLiteral(this, p, text, name, jump, mode);
     }
-    if (isDeclaration(p->owner))
+    if (pt_op_is_declaration(p->owner))
         return applyDeclaration(this, p, name, endsIndex, jump);
 
     if_c_error = E_VARNOTFOUND;

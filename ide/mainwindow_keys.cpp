@@ -114,7 +114,7 @@ static void startTypedInput(MainWindow *w, const QString &text, CallParameter *t
         w->dock2->focusInput(QString(), 4);
     } else {
         w->fillChoiceList(0);
-        const bool decl = target && isDeclaration(target->owner);
+        const bool decl = target && pt_op_is_declaration(target->owner);
         w->dock2->focusInput(text, decl ? 1 : 2);
     }
 }
@@ -250,7 +250,7 @@ void MainWindow::keyPressEvent(QKeyEvent *event)
         return;
     }
 
-    if ((p && (holdsSomething(p) || !p->next) && pt_par_can_insert(p)) ||
+    if ((p && (pt_par_is_bound(p) || !p->next) && pt_par_can_insert(p)) ||
         (o && pt_par_can_insert(o))) {
         insertEmptyParameter();
         Gitem *now = cursorItemOf(this);
@@ -267,7 +267,7 @@ void MainWindow::keyPressEvent(QKeyEvent *event)
         dock2->focusInput(text, 0);
         return;
     }
-    CallParameter *t = p && p->next && !holdsSomething(p) ? p : o;
+    CallParameter *t = p && p->next && !pt_par_is_bound(p) ? p : o;
     /* A position filled by a call has no item: nothing to edit there. */
     Gitem *ti = t ? Gitem::of(t->item) : nullptr;
     if (!ti)
@@ -320,7 +320,7 @@ void MainWindow::showContextMenu(int kind)
     case 2:
         if (edit) {
             addParameter();
-            if (item && item->parameter && isDeclaration(item->parameter->owner))
+            if (item && item->parameter && pt_op_is_declaration(item->parameter->owner))
                 addContextAction(QT_TR_NOOP("Переименовать"), SLOT(slNull()));
             contextMenu->addSeparator();
             clipboardEntries();

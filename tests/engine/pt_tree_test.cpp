@@ -563,4 +563,150 @@ TEST_F(ProgramTree, NameAVariableMayTake)
     EXPECT_STREQ(vd_name(x), "x") << "a check renames nothing";
 }
 
+// What a declaration statement is: the editor (which positions show "=",
+// take a new name, offer variables), the tree compiler and the tree
+// rebuilt from code all ask this one question.
+TEST_F(ProgramTree, DeclarationStatements)
+{
+    OperationCall *d = stmt("int", 2);
+    ASSERT_NE(pt_par_declare_var(par(d, 0), "x", 0), nullptr);
+    lit(par(d, 1), "5");
+    decl("float", "a", true);
+    OperationCall *arr = tree->root->end.prev;
+    OperationCall *ix = par(arr, 0)->call;
+    ASSERT_NE(ix, nullptr);
+    OperationCall *s = stmt("+", 2);
+    OperationCall *conv = nested(par(s, 0), "int", 1); // a conversion
+    OperationBlock *b = exec_block();
+    OperationCall *inner = stmt("uint", 1, b);
+    // A single call on the clipboard: a copy of `int x 5`, in no block.
+    OperationCall *clip = pt_call_new();
+    ASSERT_TRUE(conv && clip);
+    clip->desc = OP("int");
+    clip->kind = PT_DECL;
+    clip->detached = 1;
+    // A constructor of a type whose operation gives no result type.
+    static OPERDESC untyped;
+    untyped = *OP("int");
+    untyped.retType = nullptr;
+    OperationCall *bare = pt_op_insert(&tree->root->end, &untyped, 0);
+    ASSERT_NE(bare, nullptr);
+
+    struct Case { const char *what; OperationCall *c; int want; } cases[] = {
+        {"a declaration", d, 1},
+        {"an array declaration", arr, 1},
+        {"in a nested block", inner, 1},
+        {"the indexing declaring the array", ix, 0},
+        {"a constructor as a conversion", conv, 0},
+        {"an ordinary statement", s, 0},
+        {"a block's end sentinel", &tree->root->end, 0},
+        {"a clipboard call", clip, 0},
+        {"a constructor without a result type", bare, 0},
+        {"no call", nullptr, 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(pt_op_is_declaration(c.c), c.want) << c.what;
+    pt_op_destroy(bare);
+    pt_call_free(bare);
+    pt_call_free(clip);
+}
+
+// A position holds something when a value, a block or a nested call fills
+// it; an unbound one and the end sentinel hold nothing.
+TEST_F(ProgramTree, PositionsHoldingSomething)
+{
+    VARDESC *x = decl("int", "x");
+    OperationCall *s = stmt("+", 4);
+    pt_par_set_value(par(s, 0), x);
+    lit(par(s, 1), "5");
+    ASSERT_NE(nested(par(s, 2), "+", 2), nullptr);
+    OperationBlock *b = exec_block();
+    OperationCall *e = tree->root->end.prev;
+    ASSERT_EQ(par(e, 0)->block, b);
+
+    struct Case { const char *what; CallParameter *p; int want; } cases[] = {
+        {"a variable", par(s, 0), 1},
+        {"a constant", par(s, 1), 1},
+        {"a nested call", par(s, 2), 1},
+        {"a block", par(e, 0), 1},
+        {"unbound", par(s, 3), 0},
+        {"the end sentinel", &s->endPar, 0},
+        {"no position", nullptr, 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(pt_par_is_bound(c.p), c.want) << c.what;
+}
+
+// Which page holds a slot, and whether a record's element word still lies
+// on the live array its indexing names: what the parameter view of a
+// paused program shows by.
+TEST_F(ProgramTree, PageOfASlotAndLiveElements)
+{
+    VARDESC *x = decl("int", "x");
+    VARDESC *a = decl("float", "a", true);
+    OperationCall *s = stmt("+", 2);
+    VARDESC *k = lit(par(s, 1), "5");
+    OperationCall *elem = pt_call_new();
+    ASSERT_NE(elem, nullptr);
+    pt_op_make_indexing(elem, a, par(s, 0));
+    lit(par(elem, 1), "1", TY_UINT);
+    OperationBlock *b = exec_block();
+    VARDESC *bc = b->owner->value;
+    VARDESC *r = AR_BEGIN(res_page, VARDESC);
+    env_grow(res_page, (char *)(r + 1));
+    VARDESC copy;
+    memset(&copy, 0, sizeof copy);
+    copy.type = TY(TY_INT);
+    copy.value.p = (void *)"x";
+    // The array's storage as a run makes it: three elements in use of four.
+    ARRAY *storage = ar_crea(sizeof(VARDESC), 4);
+    ASSERT_NE(storage, nullptr);
+    storage->top = (char *)(AR_BEGIN(storage, VARDESC) + 3);
+    const uint8_t declared = a->flags;
+    a->flags &= ~VF_EMPTY;
+    a->value.p = storage;
+    VARDESC *first = AR_AT(storage, VARDESC, 0), *last = AR_AT(storage, VARDESC, 2);
+
+    struct Slot { const char *what; const void *v; int page; int element; } slots[] = {
+        {"a variable", x, PT_SLOT_VAR, 0},
+        {"an array variable", a, PT_SLOT_VAR, 0},
+        {"a constant", k, PT_SLOT_CONST, 0},
+        {"a block constant", bc, PT_SLOT_CONST, 0},
+        {"a result slot", r, PT_SLOT_RESULT, 0},
+        {"a clipboard copy", &copy, PT_SLOT_NONE, 0},
+        {"the first element", first, PT_SLOT_NONE, 1},
+        {"the last element in use", last, PT_SLOT_NONE, 1},
+        {"past the elements in use", last + 1, PT_SLOT_NONE, 0},
+        {"inside an element", (const char *)first + 1, PT_SLOT_NONE, 0},
+        {"no slot", nullptr, PT_SLOT_NONE, 0},
+    };
+    for (const Slot &c : slots) {
+        EXPECT_EQ(pt_slot_page(c.v), c.page) << c.what;
+        EXPECT_EQ(pt_op_is_live_element(elem, c.v), c.element) << c.what;
+    }
+    EXPECT_EQ(pt_op_is_live_element(s, first), 0) << "a call that is no indexing";
+    EXPECT_EQ(pt_op_is_live_element(nullptr, first), 0) << "no call";
+
+    // An array emptied, without storage or deleted leaves its words stale.
+    a->flags |= VF_EMPTY;
+    EXPECT_EQ(pt_op_is_live_element(elem, first), 0) << "emptied";
+    a->flags &= ~VF_EMPTY;
+    a->value.p = nullptr;
+    EXPECT_EQ(pt_op_is_live_element(elem, first), 0) << "no storage";
+    a->value.p = storage;
+    TYPEDESC *type = a->type;
+    a->type = nullptr;
+    EXPECT_EQ(pt_op_is_live_element(elem, first), 0) << "deleted";
+    a->type = type;
+    a->value.p = nullptr;
+    a->flags = declared;
+    ar_free(storage);
+
+    // No page holds anything while it is not set up.
+    ARRAY *vars = var_page;
+    var_page = nullptr;
+    EXPECT_EQ(pt_slot_page(x), PT_SLOT_NONE);
+    var_page = vars;
+}
+
 } // namespace
