@@ -271,12 +271,21 @@ int op_add_assign(VARDESC *result, VARDESC **params, uintptr_t info);
 int op_sub_assign(VARDESC *result, VARDESC **params, uintptr_t info);
 int op_assign(VARDESC *result, VARDESC **params, uintptr_t info);
 int op_sin(VARDESC *result, VARDESC **params, uintptr_t info);
+int op_ctor_bool(VARDESC *result, VARDESC **params, uintptr_t info);
+int op_ctor_int(VARDESC *result, VARDESC **params, uintptr_t info);
+int op_ctor_uint(VARDESC *result, VARDESC **params, uintptr_t info);
+int op_ctor_float(VARDESC *result, VARDESC **params, uintptr_t info);
+int op_par_get(VARDESC *result, VARDESC **params, uintptr_t info);
+int op_return(VARDESC *result, VARDESC **params, uintptr_t info);
 
 /* How a decoded record runs: its handler called, or one of the steps
- * below in place, or the exit record through run_exit_fast. */
+ * below in place, or the exit record through run_exit_fast.  The four
+ * declaration steps follow the order of the scalar types (TY_BOOL on). */
 enum {
     RUN_STEP_CALL, RUN_STEP_ADD, RUN_STEP_SUB, RUN_STEP_MUL, RUN_STEP_ADD_ASSIGN,
-    RUN_STEP_SUB_ASSIGN, RUN_STEP_ASSIGN, RUN_STEP_SIN, RUN_STEP_EXIT
+    RUN_STEP_SUB_ASSIGN, RUN_STEP_ASSIGN, RUN_STEP_SIN, RUN_STEP_EXIT, RUN_STEP_PAR_GET,
+    RUN_STEP_RETURN, RUN_STEP_DECL_BOOL, RUN_STEP_DECL_INT, RUN_STEP_DECL_UINT,
+    RUN_STEP_DECL_FLOAT
 };
 
 #define RUN_PLAN_MAX 16
@@ -291,9 +300,12 @@ typedef struct RUNPLAN {
     CODEWORD *exit_rec;
     OPERHEADER *init;
     int n;
-    int in_place; /* every record has an in-place step */
+    /* every record has an in-place step, and none of them changes
+     * break_count or continue_count */
+    int in_place;
     OPERHEADER *rec[RUN_PLAN_MAX];
     uint8_t step[RUN_PLAN_MAX];
+    uint32_t run; /* the run the plan was decoded in (run.cpp's plan store) */
 } RUNPLAN;
 
 void run_plan_decode(RUNPLAN *p, CODEWORD *blk);
@@ -367,8 +379,75 @@ static inline int run_step_assign(VARDESC *result, VARDESC **params)
     return 1;
 }
 
+/* A declaration of bool, int, uint or float variables (the constructor
+ * as a statement), as mvarinit does it with the type's create and
+ * assign: each variable is made 0 of the type, and a constant or result
+ * word after it is copied into the variable before it.  An array
+ * declaration, or a value word with no variable before it, goes to the
+ * handler before anything is touched. */
+static inline int run_step_decl(int type, VARDESC *result, VARDESC **params, uintptr_t info)
+{
+    if (result)
+        return 0; /* the constructor as a value: a conversion */
+    uint32_t n = info_count(info);
+    for (uint32_t i = 0; i < n; ++i) {
+        VARDESC *w = params[i];
+        if ((uintptr_t)w == QV_ALLONES || (i == 0 && (w->flags & (VF_CONST | VF_RESULT))))
+            return 0;
+    }
+    TYPEDESC *t = TY(type);
+    VARDESC *prev = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        VARDESC *w = params[i];
+        if (w->flags & (VF_CONST | VF_RESULT)) {
+            prev->value.w = w->value.w;
+            continue;
+        }
+        w->type = t;
+        w->value.w = 0;
+        w->flags &= (uint8_t)~(VF_EMPTY | VF_ARRAY);
+        prev = w;
+    }
+    return 1;
+}
+
+/* par# of a parameter the call passed, into a result slot of the
+ * parameter's own built-in scalar type: the value word copied, as
+ * op_par_get's run_assign copies it. */
+static inline int run_step_par_get(VARDESC *result, VARDESC **params)
+{
+    uintptr_t *top = dp_top();
+    uintptr_t c = *top; /* the block and its parameters */
+    uint32_t k = vw_u(params[0]);
+    if (!result || c < 2 || k >= c - 1)
+        return 0;
+    VARDESC *src = (VARDESC *)top[(intptr_t)k - (intptr_t)c];
+    if (src->type != result->type || !run_word_scalar(src->type))
+        return 0;
+    result->value.w = src->value.w;
+    return 1;
+}
+
+/* return inside a call, with a value of the caller's result slot's own
+ * built-in scalar type (or none, or no result slot): as op_return. */
+static inline int run_step_return(VARDESC **params, uintptr_t info)
+{
+    uintptr_t *top = dp_top();
+    if (*top == 0)
+        return 0;
+    VARDESC *res = (VARDESC *)top[-1];
+    if (info_count(info) > 0 && res) {
+        VARDESC *v = params[0];
+        if (v->type != res->type || !run_word_scalar(v->type))
+            return 0;
+        res->value.w = v->value.w;
+    }
+    break_count = -1;
+    return 1;
+}
+
 /* A record's step in place: 1 done, 0 the handler must run. */
-static inline int run_step(OPERHEADER *r, int step)
+static inline __attribute__((always_inline)) int run_step(OPERHEADER *r, int step)
 {
     VARDESC *result = r->result;
     VARDESC **params = r->params;
@@ -388,6 +467,15 @@ static inline int run_step(OPERHEADER *r, int step)
         return 1;
     case RUN_STEP_EXIT:
         return run_exit_fast(r->handler, result, params, r->info);
+    case RUN_STEP_PAR_GET:
+        return run_step_par_get(result, params);
+    case RUN_STEP_RETURN:
+        return run_step_return(params, r->info);
+    case RUN_STEP_DECL_BOOL:
+    case RUN_STEP_DECL_INT:
+    case RUN_STEP_DECL_UINT:
+    case RUN_STEP_DECL_FLOAT:
+        return run_step_decl(TY_BOOL + (step - RUN_STEP_DECL_BOOL), result, params, r->info);
     }
     return 0;
 }
