@@ -218,24 +218,35 @@ static inline void run_init_record(OPERHEADER *r)
 /* A block's exit record (int_delete_vars) whose slots are all live
  * scalars of the built-in types, without verbose tracing: the slots are
  * marked empty here as the handler would mark them (1).  Otherwise
- * nothing is touched (0) and the handler must run. */
+ * nothing is left touched (0) and the handler must run: the slots are
+ * checked and marked in one pass, and the marks made before a slot that
+ * fails are taken back. */
 static inline int run_exit_fast(OP_HANDLER h, VARDESC *result, VARDESC **params, uintptr_t info)
 {
     if (h != int_delete_vars || trace_verbose)
         return 0;
     uint32_t temps = info_extra(info), named = info_count(info);
     uintptr_t base = run_scalar_base();
-    for (uint32_t i = 0; i < temps; ++i)
-        if ((result[i].flags & (VF_EMPTY | VF_ARRAY)) || !run_scalar_at(base, result[i].type))
-            return 0;
-    for (uint32_t i = 0; i < named; ++i)
-        if ((params[i]->flags & (VF_EMPTY | VF_ARRAY)) || !run_scalar_at(base, params[i]->type))
-            return 0;
-    for (uint32_t i = 0; i < temps; ++i)
-        run_scalar_delete(result + i);
-    for (uint32_t i = 0; i < named; ++i)
-        run_scalar_delete(params[i]);
+    uint32_t i = 0, j = 0;
+    for (; i < temps; ++i) {
+        VARDESC *v = result + i;
+        if ((v->flags & (VF_EMPTY | VF_ARRAY)) || !run_scalar_at(base, v->type))
+            goto undo;
+        run_scalar_delete(v);
+    }
+    for (; j < named; ++j) {
+        VARDESC *v = params[j];
+        if ((v->flags & (VF_EMPTY | VF_ARRAY)) || !run_scalar_at(base, v->type))
+            goto undo;
+        run_scalar_delete(v);
+    }
     return 1;
+undo:
+    while (j)
+        params[--j]->flags &= (uint8_t)~VF_EMPTY;
+    while (i)
+        result[--i].flags &= (uint8_t)~VF_EMPTY;
+    return 0;
 }
 
 /* The records of one block, nesting already counted.  Returns when the

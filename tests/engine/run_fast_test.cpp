@@ -208,6 +208,11 @@ const std::vector<Case> &loop_cases()
           " s += 1; s += 1; s += 1; s += 1; s += 1; s += 1; s += 1; s += 1; s += 1; return s; };"
           " int i; int r 0; for i 1 3 1 { r += (call f); }; puts r;",
           "51 \n", 0 },
+        { "an exit record with live scalars before a str leaves them to the handler",
+          "int i; for i 1 2 1 { int a 1; float f; str s \"x\"; stdout a s; }; puts \"\";"
+          " block g { str t \"y\"; int b 2; stdout b t; }; call g; call g; puts \"\";"
+          " for i 1 2 1 { int c (i + 1); stdout (str c) c; }; puts \"\";",
+          "1x1x \n2y2y \n2233 \n", 0 },
         { "while-style loop and switch beside for",
           "int i; int n 0; loop { n += 1; breakif (n == 5); }; switch 1 { n = 0; } { n += 10; };"
           " for i 1 2 1 { switch 0 { n += 1; } { n = 0; }; }; puts n;",
