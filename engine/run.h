@@ -395,22 +395,22 @@ static inline int run_step_assign(VARDESC *result, VARDESC **params)
  * assign: each variable is made 0 of the type, and a constant or result
  * word after it is copied into the variable before it.  An array
  * declaration, or a value word with no variable before it, goes to the
- * handler before anything is touched. */
+ * handler, which makes the variables before it again just as they were
+ * made here. */
 static inline int run_step_decl(int type, VARDESC *result, VARDESC **params, uintptr_t info)
 {
     if (result)
         return 0; /* the constructor as a value: a conversion */
     uint32_t n = info_count(info);
-    for (uint32_t i = 0; i < n; ++i) {
-        VARDESC *w = params[i];
-        if ((uintptr_t)w == QV_ALLONES || (i == 0 && (w->flags & (VF_CONST | VF_RESULT))))
-            return 0;
-    }
     TYPEDESC *t = TY(type);
     VARDESC *prev = 0;
     for (uint32_t i = 0; i < n; ++i) {
         VARDESC *w = params[i];
+        if ((uintptr_t)w == QV_ALLONES)
+            return 0;
         if (w->flags & (VF_CONST | VF_RESULT)) {
+            if (!prev)
+                return 0;
             prev->value.w = w->value.w;
             continue;
         }

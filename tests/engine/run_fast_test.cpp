@@ -186,6 +186,10 @@ const std::vector<Case> &loop_cases()
         { "an array declared in a called block goes through the handler",
           "block f { int n; int a[3]; n = (par# 0); a[1] = n; puts a[1]; }; call f 4; call f 5;",
           "4 \n5 \n", 0 },
+        { "a variable and an array in one declaration: the handler makes both",
+          "block f { int b 3 c[2]; c[0] = (b + 1); puts b c[0]; b = 9; }; call f; call f;"
+          " int i; for i 1 2 1 { float x 1.5 y; y += 1.0; puts x y; };",
+          nullptr, 0 },
         { "par# of a parameter of another type converts through the handler",
           "block f { float x; x = (par# 0); puts x; }; int i; for i 1 2 1 { call f i; };",
           nullptr, 0 },
