@@ -270,7 +270,7 @@ void run_plan_decode(RUNPLAN *p, CODEWORD *blk)
     }
     p->in_place = p->n > 0;
     for (int k = 0; k < p->n; ++k)
-        if (p->step[k] == RUN_STEP_CALL || p->step[k] == RUN_STEP_RETURN)
+        if (p->step[k] == RUN_STEP_CALL || p->step[k] > RUN_STEP_EXIT)
             p->in_place = 0;
 }
 

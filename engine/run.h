@@ -311,8 +311,8 @@ typedef struct RUNPLAN {
     CODEWORD *exit_rec;
     OPERHEADER *init;
     int n;
-    /* every record has an in-place step, and none of them changes
-     * break_count or continue_count */
+    /* every record has a step of run_step_fast (none of them changes
+     * break_count or continue_count) */
     int in_place;
     OPERHEADER *rec[RUN_PLAN_MAX];
     uint8_t step[RUN_PLAN_MAX];
@@ -457,6 +457,34 @@ static inline int run_step_return(VARDESC **params, uintptr_t info)
     return 1;
 }
 
+/* The steps of a for body's fast round (run_plan_fast): arithmetic,
+ * assignment, sin and the exit record, the ones RUNPLAN.in_place allows
+ * (a round that runs nothing else keeps the call count in a register);
+ * 0 for any other step. */
+static inline __attribute__((always_inline)) int run_step_fast(OPERHEADER *r, int step)
+{
+    VARDESC *result = r->result;
+    VARDESC **params = r->params;
+    switch (step) {
+    case RUN_STEP_ADD:
+    case RUN_STEP_SUB:
+    case RUN_STEP_MUL:
+        return run_step_arith(step, result, params, r->info);
+    case RUN_STEP_ADD_ASSIGN:
+    case RUN_STEP_SUB_ASSIGN:
+        return run_step_compound(step, result, params);
+    case RUN_STEP_ASSIGN:
+        return run_step_assign(result, params);
+    case RUN_STEP_SIN: /* its parameter is a float: no type to check */
+        if (result)
+            vw_set_f(result, (float)sin((double)vw_f(params[0])));
+        return 1;
+    case RUN_STEP_EXIT:
+        return run_exit_fast(r->handler, result, params, r->info);
+    }
+    return 0;
+}
+
 /* A record's step in place: 1 done, 0 the handler must run. */
 static inline __attribute__((always_inline)) int run_step(OPERHEADER *r, int step)
 {
@@ -565,13 +593,13 @@ static inline int run_plan_fast(const RUNPLAN *p, uint32_t *cc)
         run_fast_stop(p, ++*cc);
     }
     if (p->n == 1) { /* a one-statement body, without the loop */
-        if (!run_step(p->rec[0], p->step[0]))
+        if (!run_step_fast(p->rec[0], p->step[0]))
             return 0;
         run_fast_stop(p, ++*cc);
-        return 1;
+        return p->n; /* 1, as the caller compares it */
     }
     for (int k = 0; k < p->n; ++k) {
-        if (!run_step(p->rec[k], p->step[k]))
+        if (!run_step_fast(p->rec[k], p->step[k]))
             return k;
         run_fast_stop(p, ++*cc);
     }
