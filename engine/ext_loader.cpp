@@ -16,7 +16,9 @@
  * object, whether the Qt version counts loads per object or per file.
  *
  * Types: each library's _qv_gettypdesc result is copied.  The type pass
- * never unloads a library.
+ * never unloads a library.  Its scan is kept for the operation pass that
+ * follows it, so that building the tables reads the directory once (a
+ * new directory, or freeing the tables, drops it).
  *
  * Operations: each library's _qv_dynseginit gets the engine's type table
  * (extension types included, since types are loaded first), the host's
@@ -56,8 +58,11 @@ static OPERGROUP *ext_origins;  /* the libraries' own groups, parallel */
 static unsigned ext_group_count;
 static char *ext_dir_override;
 
+static void ext_forget_scan(void);
+
 void ext_set_dir(const char *dir)
 {
+    ext_forget_scan();
     free(ext_dir_override);
     ext_dir_override = dir ? strdup(dir) : 0;
 }
@@ -100,6 +105,27 @@ static QStringList ext_scan(unsigned *visited)
         if (QLibrary::isLibrary(list.at(i).fileName()))
             libs << list.at(i).absoluteFilePath();
     *visited = (unsigned)n;
+    return libs;
+}
+
+/* The scan of the type pass, kept for the operation pass that follows it
+ * in the same build of the tables, so that qvext is read once. */
+static QStringList *ext_scanned;
+static unsigned ext_scanned_visited;
+
+static void ext_forget_scan(void)
+{
+    delete ext_scanned;
+    ext_scanned = 0;
+}
+
+static QStringList ext_scan_for_ops(unsigned *visited)
+{
+    if (!ext_scanned)
+        return ext_scan(visited);
+    QStringList libs = *ext_scanned;
+    *visited = ext_scanned_visited;
+    ext_forget_scan();
     return libs;
 }
 
@@ -157,6 +183,9 @@ TYPEDESC *ext_load_types(unsigned *count)
     *count = 0;
     unsigned visited = 0;
     const QStringList libs = ext_scan(&visited);
+    ext_forget_scan();
+    ext_scanned = new QStringList(libs);
+    ext_scanned_visited = visited;
     TYPEDESC *types = (TYPEDESC *)calloc(visited ? visited : 1, sizeof(TYPEDESC));
     if (!types)
         return 0;
@@ -234,7 +263,7 @@ OPERGROUP *ext_load_ops(unsigned *count)
         return ext_relink(count);
     *count = 0;
     unsigned visited = 0;
-    const QStringList libs = ext_scan(&visited);
+    const QStringList libs = ext_scan_for_ops(&visited);
     size_t room = visited ? visited : 1;
     OPERGROUP *groups = (OPERGROUP *)calloc(room, sizeof(OPERGROUP));
     OPERGROUP *origins = (OPERGROUP *)calloc(room, sizeof(OPERGROUP));
@@ -289,5 +318,6 @@ void ext_free_tables(void)
     free(ext_types);
     ext_groups = ext_origins = 0;
     ext_types = 0;
+    ext_forget_scan();
     ext_group_count = ext_type_count = 0;
 }

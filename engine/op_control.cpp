@@ -427,7 +427,7 @@ static int op_isparvar(VARDESC *result, VARDESC **params, uintptr_t)
     return 1;
 }
 
-static int op_par_get(VARDESC *result, VARDESC **params, uintptr_t info)
+int op_par_get(VARDESC *result, VARDESC **params, uintptr_t info)
 {
     uint32_t k = vw_u(params[0]);
     VARDESC *src;
@@ -455,7 +455,7 @@ static int op_par_set(VARDESC *, VARDESC **params, uintptr_t)
     return run_assign(params[1], dst);
 }
 
-static int op_return(VARDESC *, VARDESC **params, uintptr_t info)
+int op_return(VARDESC *, VARDESC **params, uintptr_t info)
 {
     if (dp_count() == 0)
         return fail(E_NORETURN);

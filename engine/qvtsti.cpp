@@ -7,7 +7,7 @@
  * con_main runs on a thread of its own with a large stack: every nested
  * Qv block is a C call.
  */
-#include <QCoreApplication>
+#include <locale.h>
 #include <pthread.h>
 #include <stdio.h>
 #include <string.h>
@@ -37,7 +37,10 @@ static void *run_front_end(void *p)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv); /* locates "qvext" beside the program */
+    /* No application object: a console run needs none of its set-up but
+     * the locale taken from the environment, as it sets it, and the
+     * extension loader finds "qvext" beside the executable without it. */
+    setlocale(LC_ALL, "");
     message_hook = to_stdout;
     Args args = { argc, argv, 0 };
     pthread_attr_t attr;

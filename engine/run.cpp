@@ -47,6 +47,39 @@ static int run_active;
  * that run programs get a stack large enough for RUN_MAX_NESTING. */
 static unsigned run_nesting;
 
+/* Blocks run_block meets are decoded once a run and kept here: a block
+ * called or entered again (a called block, an if inside a loop) runs from
+ * its plan.  The store is direct-mapped by the block's address; a place
+ * already holding another block of this run is not taken over (a plan
+ * may be running further up), so that block is walked.  The code page
+ * does not change while a run lasts; a new run (a new plan_run) makes
+ * every place free again without touching it.  Outside run_program
+ * (plan_run 0) nothing is stored. */
+#define RUN_PLAN_STORE 64
+static RUNPLAN plan_store[RUN_PLAN_STORE];
+static uint32_t run_seq;  /* runs started */
+static uint32_t plan_run; /* the current run's number, 0 outside a run */
+
+static void plans_begin(void)
+{
+    if (++run_seq == 0) { /* once in 4 G runs: no place may look current */
+        for (RUNPLAN &p : plan_store)
+            p.run = 0;
+        run_seq = 1;
+    }
+    plan_run = run_seq;
+}
+
+static const RUNPLAN *stored_plan(CODEWORD *blk)
+{
+    RUNPLAN *p = &plan_store[((uintptr_t)blk >> 3) % RUN_PLAN_STORE];
+    if (p->run == plan_run)
+        return p->blk == blk ? p : 0;
+    run_plan_decode(p, blk);
+    p->run = plan_run;
+    return p;
+}
+
 const OP_HANDLER int_table[INT_OP_COUNT] = { int_convert, int_delete_vars, int_index,
                                              int_init_temps };
 
@@ -73,12 +106,14 @@ int run_program(int traced)
     int number = setjmp(run_exit);
     if (number) {
         run_active = 0;
+        plan_run = 0;
         return number;
     }
     VARDESC *main_block = AR_MARK(const_page, VARDESC);
     if (main_block->flags & VF_EMPTY || !main_block->value.w)
         return 0;
     run_active = 1;
+    plans_begin();
 #ifdef QV_RUNNER_ENGINE
     block_runner = traced ? run_block_trace : run_block;
 #else
@@ -86,6 +121,7 @@ int run_program(int traced)
 #endif
     block_runner(&main_block->value.w);
     run_active = 0;
+    plan_run = 0;
     return 0;
 }
 
@@ -203,6 +239,12 @@ static uint8_t plan_step(OPERHEADER *r, CODEWORD *exit_rec)
            : h == op_sub_assign  ? RUN_STEP_SUB_ASSIGN
            : h == op_assign      ? RUN_STEP_ASSIGN
            : h == op_sin         ? RUN_STEP_SIN
+           : h == op_par_get     ? RUN_STEP_PAR_GET
+           : h == op_return      ? RUN_STEP_RETURN
+           : h == op_ctor_int    ? RUN_STEP_DECL_INT
+           : h == op_ctor_float  ? RUN_STEP_DECL_FLOAT
+           : h == op_ctor_uint   ? RUN_STEP_DECL_UINT
+           : h == op_ctor_bool   ? RUN_STEP_DECL_BOOL
                                  : RUN_STEP_CALL;
 }
 
@@ -228,7 +270,7 @@ void run_plan_decode(RUNPLAN *p, CODEWORD *blk)
     }
     p->in_place = p->n > 0;
     for (int k = 0; k < p->n; ++k)
-        if (p->step[k] == RUN_STEP_CALL)
+        if (p->step[k] == RUN_STEP_CALL || p->step[k] > RUN_STEP_EXIT)
             p->in_place = 0;
 }
 
@@ -236,7 +278,12 @@ void run_block(const uintptr_t *blockWord)
 {
     if (++run_nesting > RUN_MAX_NESTING)
         run_error(E_NESTING);
-    run_walk((CODEWORD *)*blockWord);
+    CODEWORD *blk = (CODEWORD *)*blockWord;
+    const RUNPLAN *p = plan_run ? stored_plan(blk) : 0;
+    if (p)
+        run_plan_round(p);
+    else
+        run_walk(blk);
     --run_nesting;
 }
 

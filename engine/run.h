@@ -218,24 +218,35 @@ static inline void run_init_record(OPERHEADER *r)
 /* A block's exit record (int_delete_vars) whose slots are all live
  * scalars of the built-in types, without verbose tracing: the slots are
  * marked empty here as the handler would mark them (1).  Otherwise
- * nothing is touched (0) and the handler must run. */
+ * nothing is left touched (0) and the handler must run: the slots are
+ * checked and marked in one pass, and the marks made before a slot that
+ * fails are taken back. */
 static inline int run_exit_fast(OP_HANDLER h, VARDESC *result, VARDESC **params, uintptr_t info)
 {
     if (h != int_delete_vars || trace_verbose)
         return 0;
     uint32_t temps = info_extra(info), named = info_count(info);
     uintptr_t base = run_scalar_base();
-    for (uint32_t i = 0; i < temps; ++i)
-        if ((result[i].flags & (VF_EMPTY | VF_ARRAY)) || !run_scalar_at(base, result[i].type))
-            return 0;
-    for (uint32_t i = 0; i < named; ++i)
-        if ((params[i]->flags & (VF_EMPTY | VF_ARRAY)) || !run_scalar_at(base, params[i]->type))
-            return 0;
-    for (uint32_t i = 0; i < temps; ++i)
-        run_scalar_delete(result + i);
-    for (uint32_t i = 0; i < named; ++i)
-        run_scalar_delete(params[i]);
+    uint32_t i = 0, j = 0;
+    for (; i < temps; ++i) {
+        VARDESC *v = result + i;
+        if ((v->flags & (VF_EMPTY | VF_ARRAY)) || !run_scalar_at(base, v->type))
+            goto undo;
+        run_scalar_delete(v);
+    }
+    for (; j < named; ++j) {
+        VARDESC *v = params[j];
+        if ((v->flags & (VF_EMPTY | VF_ARRAY)) || !run_scalar_at(base, v->type))
+            goto undo;
+        run_scalar_delete(v);
+    }
     return 1;
+undo:
+    while (j)
+        params[--j]->flags &= (uint8_t)~VF_EMPTY;
+    while (i)
+        result[--i].flags &= (uint8_t)~VF_EMPTY;
+    return 0;
 }
 
 /* The records of one block, nesting already counted.  Returns when the
@@ -271,12 +282,21 @@ int op_add_assign(VARDESC *result, VARDESC **params, uintptr_t info);
 int op_sub_assign(VARDESC *result, VARDESC **params, uintptr_t info);
 int op_assign(VARDESC *result, VARDESC **params, uintptr_t info);
 int op_sin(VARDESC *result, VARDESC **params, uintptr_t info);
+int op_ctor_bool(VARDESC *result, VARDESC **params, uintptr_t info);
+int op_ctor_int(VARDESC *result, VARDESC **params, uintptr_t info);
+int op_ctor_uint(VARDESC *result, VARDESC **params, uintptr_t info);
+int op_ctor_float(VARDESC *result, VARDESC **params, uintptr_t info);
+int op_par_get(VARDESC *result, VARDESC **params, uintptr_t info);
+int op_return(VARDESC *result, VARDESC **params, uintptr_t info);
 
 /* How a decoded record runs: its handler called, or one of the steps
- * below in place, or the exit record through run_exit_fast. */
+ * below in place, or the exit record through run_exit_fast.  The four
+ * declaration steps follow the order of the scalar types (TY_BOOL on). */
 enum {
     RUN_STEP_CALL, RUN_STEP_ADD, RUN_STEP_SUB, RUN_STEP_MUL, RUN_STEP_ADD_ASSIGN,
-    RUN_STEP_SUB_ASSIGN, RUN_STEP_ASSIGN, RUN_STEP_SIN, RUN_STEP_EXIT
+    RUN_STEP_SUB_ASSIGN, RUN_STEP_ASSIGN, RUN_STEP_SIN, RUN_STEP_EXIT, RUN_STEP_PAR_GET,
+    RUN_STEP_RETURN, RUN_STEP_DECL_BOOL, RUN_STEP_DECL_INT, RUN_STEP_DECL_UINT,
+    RUN_STEP_DECL_FLOAT
 };
 
 #define RUN_PLAN_MAX 16
@@ -291,9 +311,12 @@ typedef struct RUNPLAN {
     CODEWORD *exit_rec;
     OPERHEADER *init;
     int n;
-    int in_place; /* every record has an in-place step */
+    /* every record has a step of run_step_fast (none of them changes
+     * break_count or continue_count) */
+    int in_place;
     OPERHEADER *rec[RUN_PLAN_MAX];
     uint8_t step[RUN_PLAN_MAX];
+    uint32_t run; /* the run the plan was decoded in (run.cpp's plan store) */
 } RUNPLAN;
 
 void run_plan_decode(RUNPLAN *p, CODEWORD *blk);
@@ -367,8 +390,78 @@ static inline int run_step_assign(VARDESC *result, VARDESC **params)
     return 1;
 }
 
-/* A record's step in place: 1 done, 0 the handler must run. */
-static inline int run_step(OPERHEADER *r, int step)
+/* A declaration of bool, int, uint or float variables (the constructor
+ * as a statement), as mvarinit does it with the type's create and
+ * assign: each variable is made 0 of the type, and a constant or result
+ * word after it is copied into the variable before it.  An array
+ * declaration, or a value word with no variable before it, goes to the
+ * handler, which makes the variables before it again just as they were
+ * made here. */
+static inline int run_step_decl(int type, VARDESC *result, VARDESC **params, uintptr_t info)
+{
+    if (result)
+        return 0; /* the constructor as a value: a conversion */
+    uint32_t n = info_count(info);
+    TYPEDESC *t = TY(type);
+    VARDESC *prev = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        VARDESC *w = params[i];
+        if ((uintptr_t)w == QV_ALLONES)
+            return 0;
+        if (w->flags & (VF_CONST | VF_RESULT)) {
+            if (!prev)
+                return 0;
+            prev->value.w = w->value.w;
+            continue;
+        }
+        w->type = t;
+        w->value.w = 0;
+        w->flags &= (uint8_t)~(VF_EMPTY | VF_ARRAY);
+        prev = w;
+    }
+    return 1;
+}
+
+/* par# of a parameter the call passed, into a result slot of the
+ * parameter's own built-in scalar type: the value word copied, as
+ * op_par_get's run_assign copies it. */
+static inline int run_step_par_get(VARDESC *result, VARDESC **params)
+{
+    uintptr_t *top = dp_top();
+    uintptr_t c = *top; /* the block and its parameters */
+    uint32_t k = vw_u(params[0]);
+    if (!result || c < 2 || k >= c - 1)
+        return 0;
+    VARDESC *src = (VARDESC *)top[(intptr_t)k - (intptr_t)c];
+    if (src->type != result->type || !run_word_scalar(src->type))
+        return 0;
+    result->value.w = src->value.w;
+    return 1;
+}
+
+/* return inside a call, with a value of the caller's result slot's own
+ * built-in scalar type (or none, or no result slot): as op_return. */
+static inline int run_step_return(VARDESC **params, uintptr_t info)
+{
+    uintptr_t *top = dp_top();
+    if (*top == 0)
+        return 0;
+    VARDESC *res = (VARDESC *)top[-1];
+    if (info_count(info) > 0 && res) {
+        VARDESC *v = params[0];
+        if (v->type != res->type || !run_word_scalar(v->type))
+            return 0;
+        res->value.w = v->value.w;
+    }
+    break_count = -1;
+    return 1;
+}
+
+/* The steps of a for body's fast round (run_plan_fast): arithmetic,
+ * assignment, sin and the exit record, the ones RUNPLAN.in_place allows
+ * (a round that runs nothing else keeps the call count in a register);
+ * 0 for any other step. */
+static inline __attribute__((always_inline)) int run_step_fast(OPERHEADER *r, int step)
 {
     VARDESC *result = r->result;
     VARDESC **params = r->params;
@@ -388,6 +481,40 @@ static inline int run_step(OPERHEADER *r, int step)
         return 1;
     case RUN_STEP_EXIT:
         return run_exit_fast(r->handler, result, params, r->info);
+    }
+    return 0;
+}
+
+/* A record's step in place: 1 done, 0 the handler must run. */
+static inline __attribute__((always_inline)) int run_step(OPERHEADER *r, int step)
+{
+    VARDESC *result = r->result;
+    VARDESC **params = r->params;
+    switch (step) {
+    case RUN_STEP_ADD:
+    case RUN_STEP_SUB:
+    case RUN_STEP_MUL:
+        return run_step_arith(step, result, params, r->info);
+    case RUN_STEP_ADD_ASSIGN:
+    case RUN_STEP_SUB_ASSIGN:
+        return run_step_compound(step, result, params);
+    case RUN_STEP_ASSIGN:
+        return run_step_assign(result, params);
+    case RUN_STEP_SIN: /* its parameter is a float: no type to check */
+        if (result)
+            vw_set_f(result, (float)sin((double)vw_f(params[0])));
+        return 1;
+    case RUN_STEP_EXIT:
+        return run_exit_fast(r->handler, result, params, r->info);
+    case RUN_STEP_PAR_GET:
+        return run_step_par_get(result, params);
+    case RUN_STEP_RETURN:
+        return run_step_return(params, r->info);
+    case RUN_STEP_DECL_BOOL:
+    case RUN_STEP_DECL_INT:
+    case RUN_STEP_DECL_UINT:
+    case RUN_STEP_DECL_FLOAT:
+        return run_step_decl(TY_BOOL + (step - RUN_STEP_DECL_BOOL), result, params, r->info);
     }
     return 0;
 }
@@ -466,13 +593,13 @@ static inline int run_plan_fast(const RUNPLAN *p, uint32_t *cc)
         run_fast_stop(p, ++*cc);
     }
     if (p->n == 1) { /* a one-statement body, without the loop */
-        if (!run_step(p->rec[0], p->step[0]))
+        if (!run_step_fast(p->rec[0], p->step[0]))
             return 0;
         run_fast_stop(p, ++*cc);
-        return 1;
+        return p->n; /* 1, as the caller compares it */
     }
     for (int k = 0; k < p->n; ++k) {
-        if (!run_step(p->rec[k], p->step[k]))
+        if (!run_step_fast(p->rec[k], p->step[k]))
             return k;
         run_fast_stop(p, ++*cc);
     }

@@ -693,12 +693,18 @@ static int ctor(TYPEDESC *t, VARDESC *result, VARDESC **params, uintptr_t info)
     return convert_or_assign(params[0], result);
 }
 
+static int op_ctor_str(VARDESC *result, VARDESC **params, uintptr_t info)
+{
+    return ctor(TY(TY_STR), result, params, info);
+}
+
+/* The scalar types' constructors: the run loop declares their variables
+ * in place (run.h) and knows them by address. */
 #define CTOR_HANDLER(T)                                                               \
-    static int op_ctor_##T(VARDESC *result, VARDESC **params, uintptr_t info)         \
+    int op_ctor_##T(VARDESC *result, VARDESC **params, uintptr_t info)                \
     {                                                                                 \
         return ctor(TY(TY_##T), result, params, info);                                \
     }
-CTOR_HANDLER(str)
 CTOR_HANDLER(bool)
 CTOR_HANDLER(int)
 CTOR_HANDLER(uint)

@@ -179,6 +179,44 @@ const std::vector<Case> &loop_cases()
           "block inc { int p; p = (par# 0); return (p + 1); }; int i; int r 0;"
           " for i 1 1000 1 { r = (call inc r); }; puts r;",
           "1000 \n", 0 },
+        { "declarations in a called block start from 0 every call, initial values after them",
+          "block f { int a b 5; uint u; float x 1.5; bool t TRUE; a += (par# 0); b += 1;"
+          " u -= 1; x += 1.0; puts a b u x t; }; call f 1; call f 2;",
+          "1 6 4294967295 2.500000 TRUE \n2 6 4294967295 2.500000 TRUE \n", 0 },
+        { "an array declared in a called block goes through the handler",
+          "block f { int n; int a[3]; n = (par# 0); a[1] = n; puts a[1]; }; call f 4; call f 5;",
+          "4 \n5 \n", 0 },
+        { "a variable and an array in one declaration: the handler makes both",
+          "block f { int b 3 c[2]; c[0] = (b + 1); puts b c[0]; b = 9; }; call f; call f;"
+          " int i; for i 1 2 1 { float x 1.5 y; y += 1.0; puts x y; };",
+          nullptr, 0 },
+        { "par# of a parameter of another type converts through the handler",
+          "block f { float x; x = (par# 0); puts x; }; int i; for i 1 2 1 { call f i; };",
+          nullptr, 0 },
+        { "par# past the parameters takes its default, or fails",
+          "block f { int x; x = (par# 1 7); puts x; x = (par# 2); puts \"never\"; }; call f 1;",
+          nullptr, 4 },
+        { "return without a value, without a result slot and at the top level",
+          "block g { puts \"g\"; return; puts \"never\"; }; block h { return 5; };"
+          " call g; call h; int r 0; r = (call h); puts r; return 1; puts \"never\";",
+          nullptr, 30 },
+        { "return of another type than the caller's result slot",
+          "block h { float y 2.5; return y; }; int r; float f; r = (call h); f = (call h); puts r f;",
+          nullptr, 0 },
+        { "recursion runs one stored plan inside itself",
+          "int d 0; int p 1; block f { int n; n = (par# 0); d += 1; p = (p * n);"
+          " if (n > 1) { call f (n - 1); }; return d; }; int r; r = (call f 10); puts r p;",
+          "10 3628800 \n", 0 },
+        { "a long called block is walked",
+          "block f { int s 0; s += 1; s += 1; s += 1; s += 1; s += 1; s += 1; s += 1; s += 1;"
+          " s += 1; s += 1; s += 1; s += 1; s += 1; s += 1; s += 1; s += 1; s += 1; return s; };"
+          " int i; int r 0; for i 1 3 1 { r += (call f); }; puts r;",
+          "51 \n", 0 },
+        { "an exit record with live scalars before a str leaves them to the handler",
+          "int i; for i 1 2 1 { int a 1; float f; str s \"x\"; stdout a s; }; puts \"\";"
+          " block g { str t \"y\"; int b 2; stdout b t; }; call g; call g; puts \"\";"
+          " for i 1 2 1 { int c (i + 1); stdout (str c) c; }; puts \"\";",
+          "1x1x \n2y2y \n2233 \n", 0 },
         { "while-style loop and switch beside for",
           "int i; int n 0; loop { n += 1; breakif (n == 5); }; switch 1 { n = 0; } { n += 10; };"
           " for i 1 2 1 { switch 0 { n += 1; } { n = 0; }; }; puts n;",
@@ -201,6 +239,41 @@ TEST_F(RunFast, ForBodiesGiveWhatTheDebuggerLoopGives)
         }
         EXPECT_EQ(stop_request.load(), 0);
     }
+}
+
+// More blocks than the plan store has places: blocks whose place another
+// block took run through the walk, and every block runs its own records.
+TEST_F(RunFast, ManyCalledBlocksEachRunTheirOwnRecords)
+{
+    std::string text = "int s 0; int i;";
+    std::string want;
+    long sum = 0;
+    for (int k = 0; k < 150; ++k)
+        text += " block b" + std::to_string(k) + " { int v; v = (par# 0); s += (v + " +
+                std::to_string(k) + "); };";
+    text += " for i 1 3 1 {";
+    for (int k = 0; k < 150; ++k) {
+        text += " call b" + std::to_string(k) + " i;";
+        sum += 3 * k + 6;
+    }
+    text += " }; puts s;";
+    RunResult fast = run_text(text, 0);
+    ASSERT_EQ(fast.compile, 0);
+    EXPECT_EQ(fast, run_text(text, 1));
+    EXPECT_EQ(fast.out, std::to_string(sum) + " \n");
+}
+
+// Blocks are decoded once a run: the next program, whose blocks lie at the
+// same addresses with other operations in them, runs its own.
+TEST_F(RunFast, ANewProgramAtTheSameAddressesRunsItsOwnRecords)
+{
+    const char *add = "block f { int v; v = (par# 0); return (v + 1); }; int r 5;"
+                      " r = (call f r); r = (call f r); puts r;";
+    const char *sub = "block f { int v; v = (par# 0); return (v - 1); }; int r 5;"
+                      " r = (call f r); r = (call f r); puts r;";
+    EXPECT_EQ(run_text(add, 0).out, "7 \n");
+    EXPECT_EQ(run_text(sub, 0).out, "3 \n");
+    EXPECT_EQ(run_text(add, 0).out, "7 \n");
 }
 
 // The debugger stops at every operation of a body, internal records aside,
