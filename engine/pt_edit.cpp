@@ -89,8 +89,14 @@ OperationCall *pt_op_insert(OperationCall *before, OPERDESC *op, int withParams)
     return c;
 }
 
+/* A position that must be given a variable takes no call, as the text
+ * compiler refuses "(" there (14). */
 OperationCall *pt_par_set_op(CallParameter *p, OPERDESC *op)
 {
+    if (pt_par_needs_var(p)) {
+        if_c_error = E_MUSTVAR;
+        return 0;
+    }
     OperationCall *c = pt_call_new();
     if (!c)
         return 0;
@@ -417,21 +423,6 @@ static VARDESC *const_new(CallParameter *p, VARDESC *tmp, TYPEDESC *type)
     return c;
 }
 
-VARDESC *pt_par_bind_const(CallParameter *p, VARDESC *tmp, TYPEDESC *type)
-{
-    if (pt_par_needs_var(p))
-        return 0;
-    /* What the position held goes first, so that its refs stay right. */
-    pt_par_clear(p);
-    VARDESC *c = const_find_equal(tmp, type);
-    if (!c && !(c = const_new(p, tmp, type)))
-        return 0;
-    pt_changed();
-    p->value = c;
-    ++c->refs;
-    return c;
-}
-
 /* A temporary of the type, made by the type's create function. */
 static int tmp_create(VARDESC *t, TYPEDESC *type)
 {
@@ -447,6 +438,69 @@ static void tmp_release(VARDESC *t)
     VARDESC *slot = t;
     if (!(t->flags & VF_EMPTY) && t->type->destroy)
         t->type->destroy(0, &slot, 1);
+}
+
+/* The text of the str temporary s read as a literal of the type lit, into
+ * the new temporary out, as the text compiler reads a quoted text where it
+ * expects lit: a type with named values takes no literal (39), one without
+ * a text form none at all (17), and a text the type cannot read fails
+ * with the type's error. */
+static int literal_reread(VARDESC *s, TYPEDESC *lit, VARDESC *out)
+{
+    STRDESC *text = vd_str(s);
+    if (!text)
+        return 0;
+    if (lit->namedCount || !lit->fromText) {
+        if_c_error = lit->namedCount ? E_BADVALUE : E_WRONGTYPE;
+        return 0;
+    }
+    if (!tmp_create(out, lit))
+        return 0;
+    STRDESC in = *text;
+    in.cursor = in.begin;
+    if_c_error = 0;
+    if (!lit->fromText(&in, out)) {
+        int number = if_c_error ? if_c_error : E_BADTEXT;
+        tmp_release(out);
+        if_c_error = number;
+        return 0;
+    }
+    return 1;
+}
+
+VARDESC *pt_par_bind_const(CallParameter *p, VARDESC *tmp, TYPEDESC *type)
+{
+    if (pt_par_needs_var(p))
+        return 0;
+    /* A text is written quoted, and where the text compiler expects
+     * another type it reads the quoted text as that type: the constant is
+     * read so now, and refused when that type cannot read it, so that the
+     * program's source reads back as the same program. */
+    VARDESC reread;
+    int reading = 0;
+    if (tmp && type == TY(TY_STR)) {
+        TYPEDESC *lit = pt_par_literal_type(p, type);
+        if (lit && lit != type) {
+            if (!literal_reread(tmp, lit, &reread))
+                return 0;
+            tmp = &reread;
+            type = lit;
+            reading = 1;
+        }
+    }
+    /* What the position held goes first, so that its refs stay right. */
+    pt_par_clear(p);
+    VARDESC *c = const_find_equal(tmp, type);
+    if (!c)
+        c = const_new(p, tmp, type);
+    if (reading)
+        tmp_release(&reread);
+    if (!c)
+        return 0;
+    pt_changed();
+    p->value = c;
+    ++c->refs;
+    return c;
 }
 
 VARDESC *pt_par_set_default(CallParameter *p, TYPEDESC *type)

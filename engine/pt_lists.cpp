@@ -130,7 +130,8 @@ OPERDESC **pt_par_op_choices(CallParameter *p, int *count)
     OPERDESC **list = (OPERDESC **)malloc((n ? n : 1) * sizeof(OPERDESC *));
     if (!list)
         return 0;
-    if (pt_par_type_rule(p) != PT_RULE_NONE) {
+    /* A position that must be given a variable takes no call. */
+    if (pt_par_type_rule(p) != PT_RULE_NONE && !pt_par_needs_var(p)) {
         for (unsigned k = 0; k < n; ++k) {
             OPERDESC *op = op_at(k);
             if (!(op->flags & OF_VALUE))

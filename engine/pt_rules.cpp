@@ -257,6 +257,25 @@ int pt_par_accepts_type(CallParameter *p, TYPEDESC *t)
     }
 }
 
+/* The text compiler's rules (pd_expect) rather than the tree's, which read
+ * a filled first position as requiring the type it holds. */
+TYPEDESC *pt_par_literal_type(CallParameter *p, TYPEDESC *own)
+{
+    OperationCall *c = p->owner;
+    if (c->kind == PT_INDEX)
+        return p == c->first ? own : TY(TY_UINT);
+    OPERDESC *op = c->desc;
+    if (!op)
+        return own;
+    int statement = !c->owner && !c->detached;
+    unsigned i = p->index;
+    PDEXPECT e;
+    if (pd_expect(&e, op, i, statement, pt_par_type(c->first), PT_OPEN_PARAMS))
+        return own;
+    int firstFree = i == 0 && (op->flags & OF_SAMETYPE) && (!op->params || !op->params[0].type);
+    return e.single && !e.nalts && !firstFree ? e.single : own;
+}
+
 /* ---- variables and arrays --------------------------------------------------------- */
 
 /* A declaration statement reads as variables, each optionally followed by

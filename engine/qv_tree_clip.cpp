@@ -408,6 +408,8 @@ static int paste_call(PASTE *ps, CallParameter *p, OperationCall *from)
 {
     if (from->kind != PT_INDEX && (!from->desc || !(from->desc->flags & OF_VALUE)))
         return set_error(E_NORETURN);
+    if (pt_par_needs_var(p))
+        return set_error(E_MUSTVAR);
     if (!pt_par_accepts_type(p, pt_op_result_type(from)))
         return set_error(E_NOCONV);
     OperationCall *c = pt_call_new();
@@ -419,7 +421,11 @@ static int paste_call(PASTE *ps, CallParameter *p, OperationCall *from)
         pt_op_attach(c, from->desc, p, 0);
     c->infix = from->infix;
     pt_changed();
-    if (paste_positions(ps, c, from))
+    /* A declaration copied from a statement becomes a conversion here,
+     * which takes one value only. */
+    int ok = from->count <= pt_op_max_params(c) ? paste_positions(ps, c, from)
+                                                : set_error(E_EXTRAPARAM);
+    if (ok)
         return 1;
     int number = if_c_error;
     pt_par_clear(p); /* the new call goes */

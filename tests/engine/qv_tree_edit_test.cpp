@@ -1,0 +1,112 @@
+// Editing commands that must leave a program whose source reads back:
+// each row opens a small program, applies a script of the IDE's editing
+// commands through the engine primitives they use (the shared script
+// runner of the edit fuzz target), and checks that the row's last command
+// is refused (or made so that the source reads back), and that every
+// program an accepted command left opens again from its source as the
+// same program.
+#include "test_util.h"
+
+#include "../fuzz/fuzz_edit_script.h"
+
+#include <sstream>
+
+using namespace qvtest;
+
+namespace {
+
+// A script as text: "@N" puts the cursor on item N; the other words are
+// commands, with the entry or typed text after a colon.
+std::vector<editscript::Command> parse(const std::string &text)
+{
+    using namespace editscript;
+    static const struct {
+        const char *word;
+        Kind kind;
+    } words[] = { { "del", DEL },     { "ins", INSERT },      { "copy", COPY },   { "cut", CUT },
+                  { "paste", PASTE }, { "sel+", SEL_DOWN },   { "sel-", SEL_UP }, { "op", OP },
+                  { "stmt", STATEMENT }, { "repl", REPLACE }, { "infix", INFIX }, { "var", VAR },
+                  { "named", NAMED }, { "lit", LITERAL },     { "str", STRING },  { "decl", DECLARE },
+                  { "block", BLOCK } };
+    std::vector<Command> out;
+    std::istringstream in(text);
+    std::string w;
+    while (in >> w) {
+        if (w[0] == '@') {
+            out.push_back({ CURSOR, (unsigned)std::stoul(w.substr(1)), "" });
+            continue;
+        }
+        size_t colon = w.find(':');
+        std::string head = w.substr(0, colon);
+        std::string arg = colon == std::string::npos ? "" : w.substr(colon + 1);
+        bool found = false;
+        for (const auto &k : words)
+            if (head == k.word) {
+                out.push_back({ k.kind, 0, arg });
+                found = true;
+            }
+        EXPECT_TRUE(found) << w;
+    }
+    return out;
+}
+
+struct EditCase {
+    const char *name;
+    const char *source;
+    const char *script;
+    bool accepted; // whether the last command changes the program
+    int error;     // if_c_error after it (-1: any)
+};
+
+// Items are counted in program order: the root's frame, each statement's
+// call and its positions (a nested call in place of the position it
+// fills), each call's end position, the block's end sentinel.
+const EditCase cases[] = {
+    // "(" and "+" at the name of a declaration: the text compiler takes
+    // no call there (14), so the list offers none and the primitive
+    // refuses it.
+    { "OperationAtDeclaredName", "int i1 -5 ;", "@2 del op:+", false, -1 },
+    { "OperationAtSecondDeclaredName", "int i1 -5 i2 ;", "@4 del op:+", false, -1 },
+    // A copied declaration is pasted as a value: as a conversion it takes
+    // one value only (20).
+    { "DeclarationPastedAsValue", "int i1 -5 i2 7 i3 ;", "@1 copy @3 del paste", false, 20 },
+    // A copied conversion is pasted as a statement: a declaration's name
+    // takes no call (14).
+    { "ConversionPastedAsDeclaration", "int a ( int ( + 1 2 ) ) ;", "@3 copy @10 paste", false, 14 },
+    // A quoted text where a number is required reads back as that number
+    // type: a text it cannot read is refused (5), one it can read is bound
+    // as that number.
+    { "TextAtUintPosition", "str w ; puts ( word w 0 ) ;", "@7 str:abc", false, 5 },
+    { "NumberTextAtUintPosition", "str w ; puts ( word w 0 ) ;", "@7 str:12", true, 0 },
+    { "TextAtBoolPosition", "bool b ; b = TRUE ;", "@6 str:TRUE", false, -1 },
+};
+
+class EditScripts : public EngineTest, public ::testing::WithParamInterface<EditCase> {
+protected:
+    ScratchCwd cwd;
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        cwd.enter();
+    }
+    void TearDown() override
+    {
+        cwd.leave();
+        EngineTest::TearDown();
+    }
+};
+
+TEST_P(EditScripts, SourceReadsBack)
+{
+    const EditCase &c = GetParam();
+    editscript::Outcome o = editscript::run(c.source, parse(c.script));
+    EXPECT_EQ(o.fault, "") << captured();
+    EXPECT_EQ(o.lastAccepted, c.accepted);
+    if (c.error >= 0)
+        EXPECT_EQ(o.lastError, c.error);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tree, EditScripts, ::testing::ValuesIn(cases),
+                         [](const ::testing::TestParamInfo<EditCase> &i) { return std::string(i.param.name); });
+
+} // namespace
