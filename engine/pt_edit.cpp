@@ -344,6 +344,15 @@ static void clear_refs_statements(OperationCall *s, VARDESC *v)
 static void clear_refs_call(OperationCall *c, VARDESC *v)
 {
     for (CallParameter *p = c->first; p->next; p = p->next) {
+        OperationCall *n = p->call;
+        if (n && n->kind == PT_INDEX && n->first->next && !n->first->call && n->first->value == v) {
+            /* An element of the array: the whole indexing goes, as it
+             * does when a deleted array is read (pt_par_value); an
+             * indexing without its array has no text. */
+            n->first->value = 0;
+            pt_par_clear(p);
+            continue;
+        }
         if (p->call)
             clear_refs_call(p->call, v);
         if (p->block) {

@@ -408,7 +408,9 @@ static int paste_call(PASTE *ps, CallParameter *p, OperationCall *from)
 {
     if (from->kind != PT_INDEX && (!from->desc || !(from->desc->flags & OF_VALUE)))
         return set_error(E_NORETURN);
-    if (pt_par_needs_var(p))
+    /* Where a variable must stand an element (or an array declared) may,
+     * but no other call. */
+    if (from->kind != PT_INDEX && pt_par_needs_var(p))
         return set_error(E_MUSTVAR);
     if (!pt_par_accepts_type(p, pt_op_result_type(from)))
         return set_error(E_NOCONV);

@@ -79,6 +79,11 @@ const EditCase cases[] = {
     { "TextAtUintPosition", "str w ; puts ( word w 0 ) ;", "@7 str:abc", false, 5 },
     { "NumberTextAtUintPosition", "str w ; puts ( word w 0 ) ;", "@7 str:12", true, 0 },
     { "TextAtBoolPosition", "bool b ; b = TRUE ;", "@6 str:TRUE", false, -1 },
+    // Deleting an array's declaration takes its elements' indexings
+    // with it: an indexing without its array ("... [ 1 ]") reads back
+    // with error 10.
+    { "ElementOfDeletedArray", "int a[ 3 ] ; a[ 1 ] = 5 ;", "@3 del", true, -1 },
+    { "ElementOfDeletedArrayInSize", "int a[ 3 ] ; str s[ a[ 1 ] ] ;", "@3 del", true, -1 },
 };
 
 class EditScripts : public EngineTest, public ::testing::WithParamInterface<EditCase> {
@@ -102,8 +107,9 @@ TEST_P(EditScripts, SourceReadsBack)
     editscript::Outcome o = editscript::run(c.source, parse(c.script));
     EXPECT_EQ(o.fault, "") << captured();
     EXPECT_EQ(o.lastAccepted, c.accepted);
-    if (c.error >= 0)
+    if (c.error >= 0) {
         EXPECT_EQ(o.lastError, c.error);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Tree, EditScripts, ::testing::ValuesIn(cases),
