@@ -305,8 +305,15 @@ void pt_par_clear(CallParameter *p)
     } else if (pt_in_page(res_page, v) || ((v->flags & VF_RESULT) && !(v->flags & VF_CONST))) {
         /* a compile-time result: nothing to release */
     } else if (pt_in_page(var_page, v)) {
-        if (v->type && declares(p))
+        if (v->type && declares(p)) {
             undeclare(p, v);
+            /* Its initial value goes with it: after no variable a
+             * declaration reads a value as a name. */
+            CallParameter *n = p->next;
+            if (p->owner->kind != PT_INDEX && n->next &&
+                (n->call || (n->value && (n->value->flags & VF_CONST))))
+                pt_par_clear(n);
+        }
     } else if (pt_in_page(const_page, v)) {
         value_release(v);
     } else {

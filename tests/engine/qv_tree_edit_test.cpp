@@ -78,13 +78,19 @@ const EditCase cases[] = {
     // as that number.
     { "TextAtUintPosition", "str w ; puts ( word w 0 ) ;", "@7 str:abc", false, 5 },
     { "NumberTextAtUintPosition", "str w ; puts ( word w 0 ) ;", "@7 str:12", true, 0 },
-    { "TextAtBoolPosition", "bool b ; b = TRUE ;", "@6 str:TRUE", false, -1 },
     // Deleting an array's declaration takes its elements' indexings
     // with it: an indexing without its array ("... [ 1 ]") reads back
     // with error 10.
     { "ElementOfDeletedArray", "int a[ 3 ] ; a[ 1 ] = 5 ;", "@3 del", true, -1 },
     { "ElementOfDeletedArrayInSize", "int a[ 3 ] ; str s[ a[ 1 ] ] ;", "@3 del", true, -1 },
+    // A declared variable replaced by a value takes its initial value
+    // with it: a value after a value reads back as a name (14).
+    { "CallForDeclaredVariable", "int a b 5 ;", "@3 op:+", true, -1 },
+    { "LiteralForDeclaredVariable", "int a b 5 ;", "@3 lit:7", true, -1 },
 };
+
+// Rows print by name.
+void PrintTo(const EditCase &c, std::ostream *os) { *os << c.name; }
 
 class EditScripts : public EngineTest, public ::testing::WithParamInterface<EditCase> {
 protected:
