@@ -87,6 +87,9 @@ const EditCase cases[] = {
     // with it: a value after a value reads back as a name (14).
     { "CallForDeclaredVariable", "int a b 5 ;", "@3 op:+", true, -1 },
     { "LiteralForDeclaredVariable", "int a b 5 ;", "@3 lit:7", true, -1 },
+    // A literal refused at a declared variable leaves the variable as it
+    // was; it used to be deleted and bound again nameless ("int a  ;").
+    { "RefusedLiteralForDeclaredVariable", "int a b ;", "@3 str:abc", false, 5 },
 };
 
 // Rows print by name.

@@ -444,8 +444,9 @@ public:
             pt_par_set_named_const(p, c);
     }
 
-    /* setCursorLiteral: the value it replaces comes back when the literal
-     * is refused. */
+    /* setCursorLiteral: a constant it replaces comes back when the
+     * literal is refused; a variable stays until the literal takes its
+     * place. */
     bool set_literal(CallParameter *p, const char *text, TYPEDESC *type)
     {
         if (!type || p->block)
@@ -454,25 +455,18 @@ public:
             return pt_par_set_default(p, type) != 0;
         std::string oldText;
         TYPEDESC *oldType = 0;
-        VARDESC *oldVar = 0;
-        if (p->value && !p->call && !pt_par_needs_var(p)) {
-            if (p->value->flags & VF_CONST) {
-                const char *s = vd_to_text(p->value);
-                oldText = s ? s : "";
-                oldType = pt_par_required_type(p);
-                if (!oldType)
-                    oldType = p->value->type;
-            } else {
-                oldVar = p->value;
-            }
+        if (p->value && !p->call && !pt_par_needs_var(p) && (p->value->flags & VF_CONST)) {
+            const char *s = vd_to_text(p->value);
+            oldText = s ? s : "";
+            oldType = pt_par_required_type(p);
+            if (!oldType)
+                oldType = p->value->type;
             p = clear_at(p);
         }
         if (pt_par_set_literal(p, text, type))
             return true;
         int number = if_c_error;
-        if (oldVar)
-            pt_par_set_value(p, oldVar);
-        else if (oldType)
+        if (oldType)
             pt_par_set_literal(p, oldText.c_str(), oldType);
         if_c_error = number;
         return false;

@@ -663,3 +663,20 @@ TEST_F(EditFixture, LiteralsReplaceValuesAndRefusalsRestoreThem)
     EXPECT_EQ(source().toStdString(), "    int x 5 ;\n    x = 12 ;\n    x = 0 ;\n");
 }
 
+// A refused literal at a declared variable (where an initial value may
+// stand) leaves the variable declared and bound; accepted, the literal
+// takes its place as the initial value.
+TEST_F(EditFixture, RefusedLiteralKeepsADeclaredVariable)
+{
+    show([](TreeBuilder &b) {
+        b.op("int", { D("x"), D("y") });
+        b.op("=", { V("y"), V("x") });
+    });
+    moveTo("var:y");
+    EXPECT_FALSE(window->setCursorLiteral("abc", TY(TY_INT)));
+    EXPECT_EQ(source().toStdString(), "    int x y ;\n    y = x ;\n");
+    moveTo("var:y");
+    EXPECT_TRUE(window->setCursorLiteral("7", TY(TY_INT)));
+    EXPECT_EQ(source().toStdString(), "    int x 7 ;\n    ... = x ;\n");
+}
+
