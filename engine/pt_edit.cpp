@@ -119,9 +119,21 @@ void pt_op_attach(OperationCall *c, OPERDESC *op, CallParameter *owner, int with
 }
 
 /* Another operation with the same positions: a change of the program like
- * any other, so compiled code no longer stands for it. */
+ * any other, so compiled code no longer stands for it.  Refused as the
+ * text compiler refuses it: an operation that returns nothing for a call
+ * whose value is used (30), one whose value must be used for a statement
+ * (29). */
 void pt_op_set_desc(OperationCall *c, OPERDESC *op)
 {
+    int yields = c->owner || c->detached;
+    if (yields && !(op->flags & OF_VALUE)) {
+        if_c_error = E_NORETURN;
+        return;
+    }
+    if (!yields && (op->flags & (OF_VALUE | OF_IGNORE)) == OF_VALUE) {
+        if_c_error = E_MUSTUSE;
+        return;
+    }
     call_set_op(c, op);
     pt_changed();
 }

@@ -90,6 +90,9 @@ const EditCase cases[] = {
     // A literal refused at a declared variable leaves the variable as it
     // was; it used to be deleted and bound again nameless ("int a  ;").
     { "RefusedLiteralForDeclaredVariable", "int a b ;", "@3 str:abc", false, 5 },
+    // A replacement with the same positions must still give a value
+    // where one is used (30).
+    { "ReplacementWithoutValue", "float x ; puts ( sin x ) ;", "@5 repl:delay", false, 30 },
 };
 
 // Rows print by name.
