@@ -93,6 +93,10 @@ const EditCase cases[] = {
     // A replacement with the same positions must still give a value
     // where one is used (30).
     { "ReplacementWithoutValue", "float x ; puts ( sin x ) ;", "@5 repl:delay", false, 30 },
+    // A variable chosen at a declaration's name: the text compiler reads
+    // a name there as a new variable (57 for one declared before).
+    { "VariableAtDeclaredName", "float b ; float c 5 ... ;", "@7 var:b", false, -1 },
+    { "VariableAsInitialValue", "float b ; float c ... ;", "@6 var:b", false, -1 },
 };
 
 // Rows print by name.
