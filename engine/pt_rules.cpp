@@ -233,7 +233,7 @@ TYPEDESC *pt_par_required_type(CallParameter *p)
     return pd ? (TYPEDESC *)pd->type : 0;
 }
 
-int pt_par_accepts_type(CallParameter *p, TYPEDESC *t)
+static int rule_accepts(CallParameter *p, TYPEDESC *t)
 {
     switch (pt_par_type_rule(p)) {
     case PT_RULE_ANY:
@@ -255,6 +255,21 @@ int pt_par_accepts_type(CallParameter *p, TYPEDESC *t)
     default:
         return 0;
     }
+}
+
+/* A type at the position that settles a nested call's result type (an
+ * operation without a return type of its own) becomes the call's type, so
+ * the position the call fills must take it too, as the text compiler
+ * checks the call's result there. */
+int pt_par_accepts_type(CallParameter *p, TYPEDESC *t)
+{
+    if (!rule_accepts(p, t))
+        return 0;
+    OperationCall *c = p->owner;
+    if (t && p->next && c->owner && c->kind != PT_INDEX && c->desc && !c->desc->retType &&
+        pd_settles_type(c->desc, p->index))
+        return pt_par_accepts_type(c->owner, t);
+    return 1;
 }
 
 /* The text compiler's rules (pd_expect) rather than the tree's, which read

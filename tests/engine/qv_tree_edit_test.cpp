@@ -97,6 +97,10 @@ const EditCase cases[] = {
     // a name there as a new variable (57 for one declared before).
     { "VariableAtDeclaredName", "float b ; float c 5 ... ;", "@7 var:b", false, -1 },
     { "VariableAsInitialValue", "float b ; float c ... ;", "@6 var:b", false, -1 },
+    // The value that settles a nested call's type (here ~, whose type
+    // follows its parameter) must suit where the call stands: a text
+    // where the call must give a block is refused (28 on reading).
+    { "TypeOfNestedCallMustSuitItsPlace", "if TRUE { } ( ~ ... ) ;", "@6 str:abc", false, -1 },
 };
 
 // Rows print by name.
