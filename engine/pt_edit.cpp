@@ -93,7 +93,7 @@ OperationCall *pt_op_insert(OperationCall *before, OPERDESC *op, int withParams)
  * compiler refuses "(" there (14). */
 OperationCall *pt_par_set_op(CallParameter *p, OPERDESC *op)
 {
-    if (pt_par_needs_var(p)) {
+    if (pt_par_takes_name_only(p)) {
         if_c_error = E_MUSTVAR;
         return 0;
     }
@@ -498,7 +498,7 @@ static int literal_reread(VARDESC *s, TYPEDESC *lit, VARDESC *out)
 
 VARDESC *pt_par_bind_const(CallParameter *p, VARDESC *tmp, TYPEDESC *type)
 {
-    if (pt_par_needs_var(p))
+    if (pt_par_takes_name_only(p))
         return 0;
     /* A text is written quoted, and where the text compiler expects
      * another type it reads the quoted text as that type: the constant is

@@ -149,7 +149,7 @@ OPERDESC **pt_par_op_choices(CallParameter *p, int *count)
     if (!list)
         return 0;
     /* A position that must be given a variable takes no call. */
-    if (pt_par_type_rule(p) != PT_RULE_NONE && !pt_par_needs_var(p)) {
+    if (pt_par_type_rule(p) != PT_RULE_NONE && !pt_par_takes_name_only(p)) {
         for (unsigned k = 0; k < n; ++k) {
             OPERDESC *op = op_at(k);
             if (!(op->flags & OF_VALUE))

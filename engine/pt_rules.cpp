@@ -320,6 +320,14 @@ int pt_par_needs_var(CallParameter *p)
     return pd ? (int)(pd->flags & PF_VARIABLE) : 0;
 }
 
+int pt_par_takes_name_only(CallParameter *p)
+{
+    OperationCall *c = p->owner;
+    if (c->kind == PT_INDEX)
+        return p == c->first;
+    return pt_par_needs_var(p);
+}
+
 unsigned pt_par_array_mode(CallParameter *p)
 {
     OperationCall *c = p->owner;

@@ -410,7 +410,7 @@ static int paste_call(PASTE *ps, CallParameter *p, OperationCall *from)
         return set_error(E_NORETURN);
     /* Where a variable must stand an element (or an array declared) may,
      * but no other call. */
-    if (from->kind != PT_INDEX && pt_par_needs_var(p))
+    if (from->kind != PT_INDEX && pt_par_takes_name_only(p))
         return set_error(E_MUSTVAR);
     if (!pt_par_accepts_type(p, pt_op_result_type(from)))
         return set_error(E_NOCONV);
@@ -427,6 +427,14 @@ static int paste_call(PASTE *ps, CallParameter *p, OperationCall *from)
      * which takes one value only. */
     int ok = from->count <= pt_op_max_params(c) ? paste_positions(ps, c, from)
                                                 : set_error(E_EXTRAPARAM);
+    /* An indexing whose array could not be bound has no text: the
+     * position stays unbound, as for a variable that cannot be bound. */
+    if (ok && c->kind == PT_INDEX && (!c->first->next || !c->first->value)) {
+        int number = if_c_error;
+        pt_par_clear(p);
+        if_c_error = number;
+        return 1;
+    }
     if (ok)
         return 1;
     int number = if_c_error;

@@ -563,7 +563,7 @@ bool MainWindow::setCursorLiteral(const QString &text, TYPEDESC *type)
      * bound again. */
     QByteArray oldText;
     TYPEDESC *oldType = nullptr;
-    const bool replacing = p->value && !p->call && !pt_par_needs_var(p);
+    const bool replacing = p->value && !p->call && !pt_par_takes_name_only(p);
     if (replacing && (p->value->flags & VF_CONST)) {
         oldText = QByteArray(vd_to_text(p->value));
         oldType = pt_par_required_type(p);

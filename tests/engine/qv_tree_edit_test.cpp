@@ -101,6 +101,11 @@ const EditCase cases[] = {
     // follows its parameter) must suit where the call stands: a text
     // where the call must give a block is refused (28 on reading).
     { "TypeOfNestedCallMustSuitItsPlace", "if TRUE { } ( ~ ... ) ;", "@6 str:abc", false, -1 },
+    // An indexing's array is a name: no literal there ("( int "31" ) [ 4 ]"
+    // reads back with error 14), and an element pasted where its array
+    // cannot be bound is refused ("... [ 3 ]" reads back with error 48).
+    { "LiteralAtIndexingArray", "int a[ 4 ] ; a[ 1 ] = 2 ;", "@9 lit:31", false, -1 },
+    { "ElementPastedWithoutItsArray", "int a[ 3 ] ; int b ... ;", "@2 copy @9 paste", false, -1 },
 };
 
 // Rows print by name.

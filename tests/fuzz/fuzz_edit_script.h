@@ -455,7 +455,7 @@ public:
             return pt_par_set_default(p, type) != 0;
         std::string oldText;
         TYPEDESC *oldType = 0;
-        if (p->value && !p->call && !pt_par_needs_var(p) && (p->value->flags & VF_CONST)) {
+        if (p->value && !p->call && !pt_par_takes_name_only(p) && (p->value->flags & VF_CONST)) {
             const char *s = vd_to_text(p->value);
             oldText = s ? s : "";
             oldType = pt_par_required_type(p);
@@ -494,6 +494,8 @@ public:
             return;
         }
         if (required && set_literal(p, text, required))
+            return;
+        if (pt_par_takes_name_only(p))
             return;
         if (holds(p))
             pt_par_clear(p);
