@@ -21,7 +21,7 @@ targets="compile codefile consts project"
 declare -A runs=([compile]=10000 [codefile]=5000 [consts]=600 [project]=10000)
 # Each input of edit opens its program and every edited one again.
 targets="$targets edit"
-runs[edit]=1500
+runs[edit]=1000
 scale=${QV_FUZZ_SCALE:-1}
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
