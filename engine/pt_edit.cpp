@@ -89,8 +89,8 @@ OperationCall *pt_op_insert(OperationCall *before, OPERDESC *op, int withParams)
     return c;
 }
 
-/* A position that must be given a variable takes no call, as the text
- * compiler refuses "(" there (14). */
+/* A position where only a name can stand (a variable, an indexing's
+ * array) takes no call, as the text compiler refuses "(" there (14). */
 OperationCall *pt_par_set_op(CallParameter *p, OPERDESC *op)
 {
     if (pt_par_takes_name_only(p)) {

@@ -148,7 +148,7 @@ OPERDESC **pt_par_op_choices(CallParameter *p, int *count)
     OPERDESC **list = (OPERDESC **)malloc((n ? n : 1) * sizeof(OPERDESC *));
     if (!list)
         return 0;
-    /* A position that must be given a variable takes no call. */
+    /* A position where only a name can stand takes no call. */
     if (pt_par_type_rule(p) != PT_RULE_NONE && !pt_par_takes_name_only(p)) {
         for (unsigned k = 0; k < n; ++k) {
             OPERDESC *op = op_at(k);
