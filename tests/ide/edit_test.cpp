@@ -680,3 +680,15 @@ TEST_F(EditFixture, RefusedLiteralKeepsADeclaredVariable)
     EXPECT_EQ(source().toStdString(), "    int x 7 ;\n    ... = x ;\n");
 }
 
+// A literal typed over an element's array (Ctrl+Return on it, a number,
+// Return) is refused and the element stays: the array alone used to be
+// cleared, leaving "... [ x ]", which reads back with an error.
+TEST_F(EditFixture, LiteralOverAnElementsArrayIsRefused)
+{
+    show(sample);
+    moveTo("var:a#1");
+    int mode = 1;
+    EXPECT_FALSE(window->applyInput("31", false, mode));
+    EXPECT_EQ(source().toStdString(), sampleSource);
+}
+
