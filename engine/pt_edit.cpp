@@ -89,8 +89,14 @@ OperationCall *pt_op_insert(OperationCall *before, OPERDESC *op, int withParams)
     return c;
 }
 
+/* A position where only a name can stand (a variable, an indexing's
+ * array) takes no call, as the text compiler refuses "(" there (14). */
 OperationCall *pt_par_set_op(CallParameter *p, OPERDESC *op)
 {
+    if (pt_par_takes_name_only(p)) {
+        if_c_error = E_MUSTVAR;
+        return 0;
+    }
     OperationCall *c = pt_call_new();
     if (!c)
         return 0;
@@ -113,9 +119,21 @@ void pt_op_attach(OperationCall *c, OPERDESC *op, CallParameter *owner, int with
 }
 
 /* Another operation with the same positions: a change of the program like
- * any other, so compiled code no longer stands for it. */
+ * any other, so compiled code no longer stands for it.  Refused as the
+ * text compiler refuses it: an operation that returns nothing for a call
+ * whose value is used (30), one whose value must be used for a statement
+ * (29). */
 void pt_op_set_desc(OperationCall *c, OPERDESC *op)
 {
+    int yields = c->owner || c->detached;
+    if (yields && !(op->flags & OF_VALUE)) {
+        if_c_error = E_NORETURN;
+        return;
+    }
+    if (!yields && (op->flags & (OF_VALUE | OF_IGNORE)) == OF_VALUE) {
+        if_c_error = E_MUSTUSE;
+        return;
+    }
     call_set_op(c, op);
     pt_changed();
 }
@@ -299,8 +317,15 @@ void pt_par_clear(CallParameter *p)
     } else if (pt_in_page(res_page, v) || ((v->flags & VF_RESULT) && !(v->flags & VF_CONST))) {
         /* a compile-time result: nothing to release */
     } else if (pt_in_page(var_page, v)) {
-        if (v->type && declares(p))
+        if (v->type && declares(p)) {
             undeclare(p, v);
+            /* Its initial value goes with it: after no variable a
+             * declaration reads a value as a name. */
+            CallParameter *n = p->next;
+            if (p->owner->kind != PT_INDEX && n->next &&
+                (n->call || (n->value && (n->value->flags & VF_CONST))))
+                pt_par_clear(n);
+        }
     } else if (pt_in_page(const_page, v)) {
         value_release(v);
     } else {
@@ -338,6 +363,15 @@ static void clear_refs_statements(OperationCall *s, VARDESC *v)
 static void clear_refs_call(OperationCall *c, VARDESC *v)
 {
     for (CallParameter *p = c->first; p->next; p = p->next) {
+        OperationCall *n = p->call;
+        if (n && n->kind == PT_INDEX && n->first->next && !n->first->call && n->first->value == v) {
+            /* An element of the array: the whole indexing goes, as it
+             * does when a deleted array is read (pt_par_value); an
+             * indexing without its array has no text. */
+            n->first->value = 0;
+            pt_par_clear(p);
+            continue;
+        }
         if (p->call)
             clear_refs_call(p->call, v);
         if (p->block) {
@@ -417,21 +451,6 @@ static VARDESC *const_new(CallParameter *p, VARDESC *tmp, TYPEDESC *type)
     return c;
 }
 
-VARDESC *pt_par_bind_const(CallParameter *p, VARDESC *tmp, TYPEDESC *type)
-{
-    if (pt_par_needs_var(p))
-        return 0;
-    /* What the position held goes first, so that its refs stay right. */
-    pt_par_clear(p);
-    VARDESC *c = const_find_equal(tmp, type);
-    if (!c && !(c = const_new(p, tmp, type)))
-        return 0;
-    pt_changed();
-    p->value = c;
-    ++c->refs;
-    return c;
-}
-
 /* A temporary of the type, made by the type's create function. */
 static int tmp_create(VARDESC *t, TYPEDESC *type)
 {
@@ -447,6 +466,69 @@ static void tmp_release(VARDESC *t)
     VARDESC *slot = t;
     if (!(t->flags & VF_EMPTY) && t->type->destroy)
         t->type->destroy(0, &slot, 1);
+}
+
+/* The text of the str temporary s read as a literal of the type lit, into
+ * the new temporary out, as the text compiler reads a quoted text where it
+ * expects lit: a type with named values takes no literal (39), one without
+ * a text form none at all (17), and a text the type cannot read fails
+ * with the type's error. */
+static int literal_reread(VARDESC *s, TYPEDESC *lit, VARDESC *out)
+{
+    STRDESC *text = vd_str(s);
+    if (!text)
+        return 0;
+    if (lit->namedCount || !lit->fromText) {
+        if_c_error = lit->namedCount ? E_BADVALUE : E_WRONGTYPE;
+        return 0;
+    }
+    if (!tmp_create(out, lit))
+        return 0;
+    STRDESC in = *text;
+    in.cursor = in.begin;
+    if_c_error = 0;
+    if (!lit->fromText(&in, out)) {
+        int number = if_c_error ? if_c_error : E_BADTEXT;
+        tmp_release(out);
+        if_c_error = number;
+        return 0;
+    }
+    return 1;
+}
+
+VARDESC *pt_par_bind_const(CallParameter *p, VARDESC *tmp, TYPEDESC *type)
+{
+    if (pt_par_takes_name_only(p))
+        return 0;
+    /* A text is written quoted, and where the text compiler expects
+     * another type it reads the quoted text as that type: the constant is
+     * read so now, and refused when that type cannot read it, so that the
+     * program's source reads back as the same program. */
+    VARDESC reread;
+    int reading = 0;
+    if (tmp && type == TY(TY_STR)) {
+        TYPEDESC *lit = pt_par_literal_type(p, type);
+        if (lit && lit != type) {
+            if (!literal_reread(tmp, lit, &reread))
+                return 0;
+            tmp = &reread;
+            type = lit;
+            reading = 1;
+        }
+    }
+    /* What the position held goes first, so that its refs stay right. */
+    pt_par_clear(p);
+    VARDESC *c = const_find_equal(tmp, type);
+    if (!c)
+        c = const_new(p, tmp, type);
+    if (reading)
+        tmp_release(&reread);
+    if (!c)
+        return 0;
+    pt_changed();
+    p->value = c;
+    ++c->refs;
+    return c;
 }
 
 VARDESC *pt_par_set_default(CallParameter *p, TYPEDESC *type)

@@ -99,6 +99,20 @@ static void add_declared(OperationCall *decl, VARDESC **list, unsigned *used)
     }
 }
 
+/* A name a declaration statement declares: one of its positions, or the
+ * array of an indexing filling one.  The text compiler reads every name
+ * there as a new variable, so no variable is offered. */
+static int declares_name(const CallParameter *p)
+{
+    const OperationCall *c = p->owner;
+    if (c->kind == PT_INDEX) {
+        if (p != c->first || !c->owner)
+            return 0;
+        c = c->owner->owner;
+    }
+    return !c->owner && !c->detached && pt_op_ctor_type((OperationCall *)c) != 0;
+}
+
 VARDESC **pt_par_var_choices(CallParameter *p, int *count)
 {
     if (pt_par_type_rule(p) == PT_RULE_NONE)
@@ -107,6 +121,10 @@ VARDESC **pt_par_var_choices(CallParameter *p, int *count)
     if (!list)
         return 0;
     unsigned used = 0;
+    if (declares_name(p)) {
+        *count = 0;
+        return list;
+    }
     /* Backwards from the position's statement, then from the statement
      * that holds each enclosing block: nearest declarations first. */
     for (OperationCall *s = pt_par_statement(p); s;) {
@@ -130,7 +148,8 @@ OPERDESC **pt_par_op_choices(CallParameter *p, int *count)
     OPERDESC **list = (OPERDESC **)malloc((n ? n : 1) * sizeof(OPERDESC *));
     if (!list)
         return 0;
-    if (pt_par_type_rule(p) != PT_RULE_NONE) {
+    /* A position where only a name can stand takes no call. */
+    if (pt_par_type_rule(p) != PT_RULE_NONE && !pt_par_takes_name_only(p)) {
         for (unsigned k = 0; k < n; ++k) {
             OPERDESC *op = op_at(k);
             if (!(op->flags & OF_VALUE))

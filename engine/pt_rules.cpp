@@ -233,7 +233,7 @@ TYPEDESC *pt_par_required_type(CallParameter *p)
     return pd ? (TYPEDESC *)pd->type : 0;
 }
 
-int pt_par_accepts_type(CallParameter *p, TYPEDESC *t)
+static int rule_accepts(CallParameter *p, TYPEDESC *t)
 {
     switch (pt_par_type_rule(p)) {
     case PT_RULE_ANY:
@@ -255,6 +255,40 @@ int pt_par_accepts_type(CallParameter *p, TYPEDESC *t)
     default:
         return 0;
     }
+}
+
+/* A type at the position that settles a nested call's result type (an
+ * operation without a return type of its own) becomes the call's type, so
+ * the position the call fills must take it too, as the text compiler
+ * checks the call's result there. */
+int pt_par_accepts_type(CallParameter *p, TYPEDESC *t)
+{
+    if (!rule_accepts(p, t))
+        return 0;
+    OperationCall *c = p->owner;
+    if (t && p->next && c->owner && c->kind != PT_INDEX && c->desc && !c->desc->retType &&
+        pd_settles_type(c->desc, p->index))
+        return pt_par_accepts_type(c->owner, t);
+    return 1;
+}
+
+/* The text compiler's rules (pd_expect) rather than the tree's, which read
+ * a filled first position as requiring the type it holds. */
+TYPEDESC *pt_par_literal_type(CallParameter *p, TYPEDESC *own)
+{
+    OperationCall *c = p->owner;
+    if (c->kind == PT_INDEX)
+        return p == c->first ? own : TY(TY_UINT);
+    OPERDESC *op = c->desc;
+    if (!op)
+        return own;
+    int statement = !c->owner && !c->detached;
+    unsigned i = p->index;
+    PDEXPECT e;
+    if (pd_expect(&e, op, i, statement, pt_par_type(c->first), PT_OPEN_PARAMS))
+        return own;
+    int firstFree = i == 0 && (op->flags & OF_SAMETYPE) && (!op->params || !op->params[0].type);
+    return e.single && !e.nalts && !firstFree ? e.single : own;
 }
 
 /* ---- variables and arrays --------------------------------------------------------- */
@@ -284,6 +318,14 @@ int pt_par_needs_var(CallParameter *p)
         return decl_needs_var(p);
     const PARDESC *pd = own_desc(op, par_index(p), 1);
     return pd ? (int)(pd->flags & PF_VARIABLE) : 0;
+}
+
+int pt_par_takes_name_only(CallParameter *p)
+{
+    OperationCall *c = p->owner;
+    if (c->kind == PT_INDEX)
+        return p == c->first;
+    return pt_par_needs_var(p);
 }
 
 unsigned pt_par_array_mode(CallParameter *p)

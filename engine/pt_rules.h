@@ -28,6 +28,15 @@ int pt_par_type_rule(CallParameter *p);
 TYPEDESC *pt_par_required_type(CallParameter *p);
 int pt_par_accepts_type(CallParameter *p, TYPEDESC *t);
 int pt_par_needs_var(CallParameter *p);
+/* Whether only a variable's name can stand at p in the text: a position
+ * that must be a variable, or an indexing's array.  No constant, literal
+ * or call (an element apart) is bound there. */
+int pt_par_takes_name_only(CallParameter *p);
+/* The type the text compiler gives a literal written at p: the one type
+ * the position expects, else `own` (float for a number, str for a quoted
+ * text); the first position of a same-type operation is free (its own
+ * type settles the others). */
+TYPEDESC *pt_par_literal_type(CallParameter *p, TYPEDESC *own);
 unsigned pt_par_array_mode(CallParameter *p);
 int pt_par_can_insert(CallParameter *before);
 int pt_par_can_delete(CallParameter *p);

@@ -408,6 +408,10 @@ static int paste_call(PASTE *ps, CallParameter *p, OperationCall *from)
 {
     if (from->kind != PT_INDEX && (!from->desc || !(from->desc->flags & OF_VALUE)))
         return set_error(E_NORETURN);
+    /* Where a variable must stand an element (or an array declared) may,
+     * but no other call. */
+    if (from->kind != PT_INDEX && pt_par_takes_name_only(p))
+        return set_error(E_MUSTVAR);
     if (!pt_par_accepts_type(p, pt_op_result_type(from)))
         return set_error(E_NOCONV);
     OperationCall *c = pt_call_new();
@@ -419,7 +423,19 @@ static int paste_call(PASTE *ps, CallParameter *p, OperationCall *from)
         pt_op_attach(c, from->desc, p, 0);
     c->infix = from->infix;
     pt_changed();
-    if (paste_positions(ps, c, from))
+    /* A declaration copied from a statement becomes a conversion here,
+     * which takes one value only. */
+    int ok = from->count <= pt_op_max_params(c) ? paste_positions(ps, c, from)
+                                                : set_error(E_EXTRAPARAM);
+    /* An indexing whose array could not be bound has no text: the
+     * position stays unbound, as for a variable that cannot be bound. */
+    if (ok && c->kind == PT_INDEX && (!c->first->next || !c->first->value)) {
+        int number = if_c_error;
+        pt_par_clear(p);
+        if_c_error = number;
+        return 1;
+    }
+    if (ok)
         return 1;
     int number = if_c_error;
     pt_par_clear(p); /* the new call goes */

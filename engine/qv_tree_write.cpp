@@ -46,9 +46,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-/* The most parameters the text compiler gives one call. */
-#define QV_TEXT_MAX_PARAMS 32u
-
 /* ---- the sink ------------------------------------------------------------------ */
 
 static void print_system_error(int err)
@@ -250,29 +247,6 @@ static OPERDESC *text_constructor(TYPEDESC *ty)
     return !pd || !pd->type || pd->type == TY(TY_STR) ? op : 0;
 }
 
-/* The type the text compiler gives a literal at p (own: float for a
- * number, str for a quoted text): the one type the position expects,
- * except in the first position of a same-type operation, which is free
- * (its own type settles the others).  This follows the text compiler's
- * rules (pd_expect) rather than the tree's, which read a filled first
- * position as requiring the type it holds. */
-static TYPEDESC *literal_type(CallParameter *p, TYPEDESC *own)
-{
-    OperationCall *c = p->owner;
-    if (c->kind == PT_INDEX)
-        return p == c->first ? own : TY(TY_UINT);
-    OPERDESC *op = c->desc;
-    if (!op)
-        return own;
-    int statement = !c->owner && !c->detached;
-    unsigned i = p->index;
-    PDEXPECT e;
-    if (pd_expect(&e, op, i, statement, pt_par_type(c->first), QV_TEXT_MAX_PARAMS))
-        return own;
-    int firstFree = i == 0 && (op->flags & OF_SAMETYPE) && (!op->params || !op->params[0].type);
-    return e.single && !e.nalts && !firstFree ? e.single : own;
-}
-
 /* A constant bound to position p.  The text compiler types a literal by
  * where it stands: the one type the position requires, or else float for
  * a number and str for a quoted text; a named constant always has its own
@@ -287,7 +261,7 @@ static TYPEDESC *literal_type(CallParameter *p, TYPEDESC *own)
 static void write_constant(QvTree *t, CallParameter *p, VARDESC *v)
 {
     TYPEDESC *ty = v->type;
-    TYPEDESC *literal = literal_type(p, ty == TY(TY_STR) ? TY(TY_STR) : TY(TY_FLOAT));
+    TYPEDESC *literal = pt_par_literal_type(p, ty == TY(TY_STR) ? TY(TY_STR) : TY(TY_FLOAT));
     if (ty == literal || !ty) {
         if (ty)
             put_own_literal(t, v);

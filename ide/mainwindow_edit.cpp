@@ -597,21 +597,18 @@ bool MainWindow::setCursorLiteral(const QString &text, TYPEDESC *type)
         return false;
     }
     const QByteArray bytes = qvcodec::toBytes(text);
-    /* The value it replaces, bound again when the literal is refused: a
-     * constant from its text, a variable as itself (its text would bring
-     * back a constant of its current value instead). */
+    /* A constant it replaces is bound again from its text when the
+     * literal is refused.  A variable stays until the literal takes its
+     * place: clearing a declared one would delete it, and it could not be
+     * bound again. */
     QByteArray oldText;
     TYPEDESC *oldType = nullptr;
-    VARDESC *oldVar = nullptr;
-    if (p->value && !p->call && !pt_par_needs_var(p)) {
-        if (p->value->flags & VF_CONST) {
-            oldText = wholeValueText(p->value);
-            oldType = pt_par_required_type(p);
-            if (!oldType)
-                oldType = p->value->type;
-        } else {
-            oldVar = p->value;
-        }
+    const bool replacing = p->value && !p->call && !pt_par_takes_name_only(p);
+    if (replacing && (p->value->flags & VF_CONST)) {
+        oldText = wholeValueText(p->value);
+        oldType = pt_par_required_type(p);
+        if (!oldType)
+            oldType = p->value->type;
         clearParameterAt(nullptr);
         item = cursorItemOf(this);
         if (!item || !item->parameter)
@@ -624,10 +621,8 @@ bool MainWindow::setCursorLiteral(const QString &text, TYPEDESC *type)
             setCursorAndShow(now->rightItem());
         return true;
     }
-    if (oldType || oldVar) {
-        if (oldVar)
-            pt_par_set_value(p, oldVar);
-        else
+    if (replacing) {
+        if (oldType)
             pt_par_set_literal(p, oldText.constData(), oldType);
         if_c_error = 0;
         refresh();

@@ -267,6 +267,15 @@ static bool applyLiteral(MainWindow *w, CallParameter *p, const QString &text,
     if (required && w->setCursorLiteral(text, required))
         return true;
 
+    /* A position that must hold a variable takes no literal: what it
+     * holds stays (an indexing's array cleared alone would leave an
+     * element of nothing). */
+    if (pt_par_takes_name_only(p)) {
+        if (if_c_error)
+            w->dock5->printError();
+        showAgain(w->dock2, text, mode);
+        return false;
+    }
     if (pt_par_is_bound(p))
         pt_par_clear(p);
     const unsigned alts = pt_par_alt_count(p);

@@ -460,9 +460,10 @@ TEST_F(ParameterRules, VariablesNearestDeclarationFirstFromEnclosingBlocks)
     // Any type: every earlier declaration, not the block's own statement.
     auto any = take(pt_par_var_choices(par(i4, 0), &count), count);
     EXPECT_EQ(any, (std::vector<VARDESC *>{ e, d, c, f, a, b }));
-    // The initial value of e: int or what converts to it, not e itself.
+    // The initial value of e: the text compiler reads a name there as a
+    // new variable, so no variable is offered (a value or a call is).
     auto ints = take(pt_par_var_choices(par(i3, 1), &count), count);
-    EXPECT_EQ(ints, (std::vector<VARDESC *>{ d, c, f, a, b }));
+    EXPECT_TRUE(ints.empty());
     // A block position: only block variables, and the enclosing one is not visible.
     OperationCall *i6 = stmt(inner, OP("call"), 1);
     auto none = take(pt_par_var_choices(par(i6, 0), &count), count);

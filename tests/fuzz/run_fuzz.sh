@@ -23,6 +23,9 @@ declare -A runs=([compile]=10000 [codefile]=5000 [consts]=600 [project]=10000)
 # settings, a segment's ".pst", a scheme read by the host's window.
 targets="$targets program ide_settings pst scheme"
 runs+=([program]=2000 [ide_settings]=2000 [pst]=2000 [scheme]=300)
+# Each input of edit opens its program and every edited one again.
+targets="$targets edit"
+runs[edit]=1000
 scale=${QV_FUZZ_SCALE:-1}
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \

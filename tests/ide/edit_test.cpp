@@ -675,3 +675,32 @@ TEST_F(EditFixture, LiteralsReplaceValuesAndRefusalsRestoreThem)
     EXPECT_EQ(source().toStdString(), "    int x 5 ;\n    x = 12 ;\n    x = 0 ;\n");
 }
 
+// A refused literal at a declared variable (where an initial value may
+// stand) leaves the variable declared and bound; accepted, the literal
+// takes its place as the initial value.
+TEST_F(EditFixture, RefusedLiteralKeepsADeclaredVariable)
+{
+    show([](TreeBuilder &b) {
+        b.op("int", { D("x"), D("y") });
+        b.op("=", { V("y"), V("x") });
+    });
+    moveTo("var:y");
+    EXPECT_FALSE(window->setCursorLiteral("abc", TY(TY_INT)));
+    EXPECT_EQ(source().toStdString(), "    int x y ;\n    y = x ;\n");
+    moveTo("var:y");
+    EXPECT_TRUE(window->setCursorLiteral("7", TY(TY_INT)));
+    EXPECT_EQ(source().toStdString(), "    int x 7 ;\n    ... = x ;\n");
+}
+
+// A literal typed over an element's array (Ctrl+Return on it, a number,
+// Return) is refused and the element stays: the array alone used to be
+// cleared, leaving "... [ x ]", which reads back with an error.
+TEST_F(EditFixture, LiteralOverAnElementsArrayIsRefused)
+{
+    show(sample);
+    moveTo("var:a#1");
+    int mode = 1;
+    EXPECT_FALSE(window->applyInput("31", false, mode));
+    EXPECT_EQ(source().toStdString(), sampleSource);
+}
+
