@@ -22,8 +22,8 @@ target=$1
 seconds=$2
 shift 2
 case $target in
-    all) targets="compile codefile consts project program ide_settings pst scheme" ;;
-    compile|codefile|consts|project|program|ide_settings|pst|scheme) targets=$target ;;
+    all) targets="compile codefile consts project program ide_settings pst scheme edit" ;;
+    compile|codefile|consts|project|program|ide_settings|pst|scheme|edit) targets=$target ;;
     *) echo "fuzz: unknown target $target" >&2; exit 2 ;;
 esac
 "$root/tests/fuzz/run_fuzz.sh" --build-only
