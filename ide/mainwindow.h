@@ -123,7 +123,9 @@ public:
     /* Editing at the cursor (mainwindow_edit.cpp). */
     void insertEmptyParameter();
     void insertOperationIntoParameter(OPERDESC *op);
-    bool setCursorLiteral(const QString &text, TYPEDESC *type);
+    /* report: a refused literal that replaced a value is reported once
+     * the value is back (a probe of one type among others stays quiet). */
+    bool setCursorLiteral(const QString &text, TYPEDESC *type, bool report = false);
     void clearEditMark();
     void setCursorAndShow(Gitem *item);
     bool cursorHasValue();

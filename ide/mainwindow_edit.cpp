@@ -570,7 +570,7 @@ void MainWindow::insertOperationIntoParameter(OPERDESC *op)
     clearEditMark();
 }
 
-bool MainWindow::setCursorLiteral(const QString &text, TYPEDESC *type)
+bool MainWindow::setCursorLiteral(const QString &text, TYPEDESC *type, bool report)
 {
     Gitem *item = cursorItemOf(this);
     if (runInProgress())
@@ -622,9 +622,11 @@ bool MainWindow::setCursorLiteral(const QString &text, TYPEDESC *type)
         return true;
     }
     if (replacing) {
+        const int refused = if_c_error;
         if (oldType)
             pt_par_set_literal(p, oldText.constData(), oldType);
-        if_c_error = 0;
+        if_c_error = report ? refused : 0;
+        printPendingError(this);
         refresh();
         return false;
     }

@@ -382,7 +382,7 @@ bool MainWindow::applyInput(const QString &text, bool jump, int &mode)
             dock5->printTimed(tr("Невозможно вставить параметр данного типа в этом месте."));
             return false;
         }
-        return setCursorLiteral(text, type);
+        return setCursorLiteral(text, type, true);
     }
 
     if (text == tr("{новый блок}")) {

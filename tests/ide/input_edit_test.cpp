@@ -135,29 +135,31 @@ public:
 
 // A valid name typed over a value of a declaration: the declared variable
 // takes it when the engine's name check allows, a name already taken is
-// refused (error 7).  An initial value is no variable: where the position
-// takes a string the text becomes one, else it is refused (error 16).
+// refused (error 7).  An initial value is no variable: a str one takes the
+// text as the string; a bool one refuses it as no variable (error 16); an
+// int or float one refuses it as a text that reads as no number (error 5),
+// as the text compiler would.
 TEST_F(InputEditTest, RenamingAtADeclaration)
 {
     const QString taken = QString::fromLatin1(errmess[E_SAMENAMETYPE]);
     const QString notFound = QString::fromLatin1(errmess[E_VARNOTFOUND]);
+    const QString badText = QString::fromLatin1(errmess[E_BADTEXT]);
     struct Case {
         const char *what;
         int statement, position; // the edited value
         const char *keys;
         const char *from, *to;   // the source's change; null: unchanged
         QString message;         // in the message dock; empty: none
-        bool initial;            // an initial value: by the position's rule
     } cases[] = {
-        {"the declared variable", 1, 0, "zz", " a TRUE", " zz TRUE", "", false},
-        {"a bool initial value", 1, 1, "zz", " TRUE ", " \"zz\" ", notFound, true},
-        {"an int initial value", 2, 1, "zz", " 5 ", " \"zz\" ", notFound, true},
-        {"a float initial value", 3, 1, "zz", " 1.5 ", " \"zz\" ", notFound, true},
-        {"a str initial value", 4, 1, "zz", " \"abc\" ", " \"zz\" ", notFound, true},
-        {"a type's name", 1, 0, "int", nullptr, nullptr, taken, false},
-        {"an operation's name", 1, 0, "sin", nullptr, nullptr, taken, false},
-        {"a constant's name", 1, 0, "PI", nullptr, nullptr, taken, false},
-        {"another variable's name", 1, 0, "x", nullptr, nullptr, taken, false},
+        {"the declared variable", 1, 0, "zz", " a TRUE", " zz TRUE", ""},
+        {"a bool initial value", 1, 1, "zz", nullptr, nullptr, notFound},
+        {"an int initial value", 2, 1, "zz", nullptr, nullptr, badText},
+        {"a float initial value", 3, 1, "zz", nullptr, nullptr, badText},
+        {"a str initial value", 4, 1, "zz", " \"abc\" ", " \"zz\" ", ""},
+        {"a type's name", 1, 0, "int", nullptr, nullptr, taken},
+        {"an operation's name", 1, 0, "sin", nullptr, nullptr, taken},
+        {"a constant's name", 1, 0, "PI", nullptr, nullptr, taken},
+        {"another variable's name", 1, 0, "x", nullptr, nullptr, taken},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -171,16 +173,8 @@ TEST_F(InputEditTest, RenamingAtADeclaration)
         });
         const QString before = source();
         atPosition(c.statement, c.position);
-        CallParameter *p = center->scene->cursorItem->parameter;
-        bool changes = c.from != nullptr;
-        QString message = c.message;
-        if (c.initial) {
-            // A string input where the position takes str (the text
-            // becomes the string), a value input elsewhere.
-            changes = pt_par_accepts_type(p, TY(TY_STR));
-            if (changes)
-                message.clear();
-        }
+        const bool changes = c.from != nullptr;
+        const QString &message = c.message;
         editValue(c.keys);
         QString expected = before;
         if (changes) {
@@ -220,7 +214,7 @@ TEST_F(InputEditTest, StringAndNumberEdits)
         {"a string with a quote inside, kept", "a\\\"b", nullptr, nullptr, nullptr, false, TY_STR},
         {"a number at a number's position", QString(), "20", " 10 ", " 20 ", false, TY_INT},
         {"a negative number there", QString(), "-7", " 10 ", " -7 ", false, TY_INT},
-        {"a text at a number's position", QString(), "ab", " 10 ", " \"ab\" ", false, TY_STR},
+        {"a text at a number's position, refused", QString(), "ab", nullptr, nullptr, false, TY_INT},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -244,7 +238,13 @@ TEST_F(InputEditTest, StringAndNumberEdits)
         EXPECT_EQ(source().toStdString(), expected.toStdString());
         EXPECT_EQ(consoleText().contains("слишком длинное"), c.refused)
             << consoleText().toStdString();
-        EXPECT_FALSE(dock->input->isEnabled());
+        // A typed text the position refuses (a text that reads as no
+        // number where a number stands, as the text compiler refuses it)
+        // is reported and stays in the input.
+        const bool refusedText = c.keys && !c.from;
+        EXPECT_EQ(consoleText().contains(QString::fromLatin1(errmess[E_BADTEXT])), refusedText)
+            << consoleText().toStdString();
+        EXPECT_EQ(dock->input->isEnabled(), refusedText);
         VARDESC *v = TreeBuilder::nth(cur_tree->root->first->next, literal.empty() ? 2 : 0)->value;
         ASSERT_NE(v, nullptr);
         EXPECT_EQ(v->type, TY(c.type));

@@ -371,8 +371,9 @@ TEST_F(SaveTest, ExitAsksAboutAChangedProgram)
         EXPECT_EQ(watcher.fileDialogs.size(), r.dialog ? 1 : 0);
         EXPECT_TRUE(watcher.fileAnswers.isEmpty());
         EXPECT_EQ(dead.count(), r.deadAnswers);
-        if (r.written)
+        if (r.written) {
             EXPECT_EQ(readFile(path(r.written)), SOURCE);
+        }
         if (r.deadAnswers) {
             EXPECT_EQ(cur_tree, nullptr);
             EXPECT_FALSE(window->isVisible());
