@@ -31,12 +31,6 @@ const int TRACE_DELAY_MS = 100;
  * it waits for the worker. */
 const unsigned long STOP_POLL_MS = 20;
 
-/* The statement that holds c (c itself when it is one). */
-OperationCall *statementOf(OperationCall *c)
-{
-    return c->owner ? pt_par_statement(c->owner) : c;
-}
-
 /* Whether statement s lies in block b or in a block nested in it. */
 bool statementInside(OperationCall *s, OperationBlock *b)
 {
@@ -110,7 +104,7 @@ Debugger::~Debugger()
 
 bool Debugger::pausedInside(OperationBlock *b) const
 {
-    return pausedCall && b && statementInside(statementOf(pausedCall), b);
+    return pausedCall && b && statementInside(pt_op_statement(pausedCall), b);
 }
 
 void Debugger::setStopTarget(OperationCall *c)
@@ -241,7 +235,7 @@ void Debugger::stepOver()
 {
     if (!pausedCall)
         return;
-    OperationCall *s = statementOf(pausedCall);
+    OperationCall *s = pt_op_statement(pausedCall);
     OperationCall *n = s->next;
     if (!n)
         return;
@@ -264,7 +258,7 @@ void Debugger::stepOut()
 {
     if (!pausedCall)
         return;
-    OperationCall *s = statementOf(pausedCall);
+    OperationCall *s = pt_op_statement(pausedCall);
     if (!s->next)
         return;
     traceDelay = 0;

@@ -82,8 +82,7 @@ OperationCall *statementOf(const Gitem *item)
 {
     if (item->parameter)
         return pt_par_statement(item->parameter);
-    OperationCall *c = item->operation;
-    return c->owner ? pt_par_statement(c->owner) : c;
+    return pt_op_statement(item->operation);
 }
 
 int centreX(Gitem *item)

@@ -377,8 +377,7 @@ static OperationCall *statementOf(Gitem *item)
     if (!item)
         return nullptr;
     if (item->operation)
-        return item->operation->owner ? pt_par_statement(item->operation->owner)
-                                      : item->operation;
+        return pt_op_statement(item->operation);
     if (item->parameter)
         return pt_par_statement(item->parameter);
     if (item->block && item->block->owner)
