@@ -14,7 +14,7 @@
 
 #include "center.h"
 #include "debugthread.h"
-#include "docks.h"
+#include "dock2.h"
 #include "gitem.h"
 #include "mainwindow.h"
 #include "pt_tree.h"

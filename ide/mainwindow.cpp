@@ -28,7 +28,7 @@
 #include "center.h"
 #include "debugger.h"
 #include "debugthread.h"
-#include "docks.h"
+#include "dock2.h"
 #include "env.h"
 #include "ext_loader.h"
 #include "qv_tree.h"

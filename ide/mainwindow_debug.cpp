@@ -18,7 +18,7 @@
 
 #include "center.h"
 #include "debugger.h"
-#include "docks.h"
+#include "dock2.h"
 #include "gitem.h"
 #include "pt_tree.h"
 #include "qv_errors.h"

@@ -32,7 +32,7 @@
 #include <QMenu>
 
 #include "center.h"
-#include "docks.h"
+#include "dock2.h"
 #include "gitem.h"
 #include "pt_rules.h"
 #include "pt_tree.h"

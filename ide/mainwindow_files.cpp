@@ -25,7 +25,7 @@
 #include <QPushButton>
 
 #include "center.h"
-#include "docks.h"
+#include "dock2.h"
 #include "gitem.h"
 #include "qv_errors.h"
 #include "qv_tree.h"

@@ -23,7 +23,7 @@
 #include "con_main.h"
 #include "con_print.h"
 #include "const_table.h"
-#include "docks.h"
+#include "dock2.h"
 #include "mainwindow.h"
 #include "op_table.h"
 #include "qv_errors.h"

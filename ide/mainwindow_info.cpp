@@ -25,7 +25,7 @@
 #include "mainwindow.h"
 
 #include "ar_array.h"
-#include "docks.h"
+#include "dock2.h"
 #include "pt_rules.h"
 #include "pt_tree.h"
 #include "textcodec.h"

@@ -21,7 +21,7 @@
 #include "ar_array.h"
 #include "center.h"
 #include "const_table.h"
-#include "docks.h"
+#include "dock2.h"
 #include "gitem.h"
 #include "nm_names.h"
 #include "op_table.h"

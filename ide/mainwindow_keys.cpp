@@ -14,8 +14,8 @@
 #include <QMenu>
 
 #include "center.h"
-#include "choicelist.h"
-#include "docks.h"
+#include "extlistwidget.h"
+#include "dock2.h"
 #include "gitem.h"
 #include "pt_rules.h"
 #include "pt_tree.h"

@@ -10,7 +10,7 @@
 
 #include <vector>
 
-#include "choicelist.h"
+#include "extlistwidget.h"
 #include "debugger.h"
 #include "op_table.h"
 #include "view_fixture.h"

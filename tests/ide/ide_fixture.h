@@ -30,7 +30,7 @@
 #include "appdir.h"
 #include "box_watcher.h"
 #include "con_print.h"
-#include "docks.h"
+#include "dock2.h"
 #include "ext_loader.h"
 #include "mainwindow.h"
 #include "qv_tempdir.h"

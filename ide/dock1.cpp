@@ -25,7 +25,7 @@
  * Engine texts (names, type names, values) are single-byte texts and go
  * through qvcodec; only the dock's own literals go through tr().
  */
-#include "docks.h"
+#include "dock2.h"
 
 #include <QHeaderView>
 #include <QTableWidget>

@@ -11,7 +11,7 @@
  * Every dock has an object name, which the layout file needs to put it
  * back where the user left it.
  */
-#include "docks.h"
+#include "dock2.h"
 
 #include <QDateTime>
 #include <QGraphicsView>
@@ -26,7 +26,7 @@
 #include <QVBoxLayout>
 
 #include "center.h"
-#include "choicelist.h"
+#include "extlistwidget.h"
 #include "con_print.h"
 #include "gitem.h"
 #include "mainwindow.h"

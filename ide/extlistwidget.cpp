@@ -5,7 +5,7 @@
  * top, Up and Down in the input) to the dock: they ignore those events, so
  * the events travel up to Dock2::keyPressEvent.
  */
-#include "choicelist.h"
+#include "extlistwidget.h"
 
 #include <QHelpEvent>
 #include <QKeyEvent>
