@@ -14,7 +14,9 @@
 
 #include "center.h"
 #include "debugthread.h"
+#include "dock1.h"
 #include "dock2.h"
+#include "dock5.h"
 #include "gitem.h"
 #include "mainwindow.h"
 #include "pt_tree.h"

@@ -1,14 +1,12 @@
 /*
- * docks.h - the IDE window's five docks: Dock5 (messages and statistics),
- * Dock2 (the choice list with typed input), Dock3 (the operation at the
- * cursor), Dock1 (watched values) and Dock4 (call parameters); Dock1 and
- * Dock4 live in docks_values.cpp.
+ * dock2.h - Dock2, the IDE window's dock "Выбор": the choice list and the
+ * typed input, which hands what the user chose or typed to the main
+ * window.
  */
-#ifndef QV_IDE_DOCKS_H
-#define QV_IDE_DOCKS_H
+#ifndef QV_IDE_DOCK2_H
+#define QV_IDE_DOCK2_H
 
 #include <QDockWidget>
-#include <QList>
 #include <QMap>
 #include <QStringList>
 
@@ -20,45 +18,7 @@ class ExtLineEdit;
 class ExtListWidget;
 class MainWindow;
 class QKeyEvent;
-class QLabel;
 class QListWidgetItem;
-class QListWidget;
-class QPushButton;
-class QTableWidget;
-class QTextEdit;
-class QVBoxLayout;
-
-/* "Просмотр переменных": the watched variables and arrays.  The lists
- * point into the variables page of the current program and own nothing;
- * clearWatches forgets them all before that page is released (a new or
- * opened program). */
-class Dock1 : public QDockWidget
-{
-    Q_OBJECT
-
-public:
-    QTableWidget *table;
-    QWidget *container;
-    QList<VARDESC *> variables;
-    QList<QTableWidget *> arrayTables;
-    QList<VARDESC *> arrays;
-    QVBoxLayout *layout;
-
-    explicit Dock1(QWidget *parent);
-    void addArrayTable(VARDESC *v);
-    bool removeArrayTable(VARDESC *v);
-    void resetVariables();
-    void updateValues();
-    /* Stops watching everything: no rows, no array tables. */
-    void clearWatches();
-
-signals:
-    void sigNewCellValue(QString value, VARDESC *var);
-
-private slots:
-    void slCellChanged(int row, int col);
-    void slArrayCellChanged(int row, int col);
-};
 
 /* "Выбор": the choice list and typed input.  The input line is enabled
  * only while an input is under way; choices keeps the unfiltered list
@@ -108,75 +68,5 @@ private:
 /* The 16 one-character entries offered after a backslash in a string: the
  * 9 special characters, then the escape letters. */
 QStringList specialCharacterChoices();
-
-/* "Операция": the description of the operation at the cursor. */
-class Dock3 : public QDockWidget
-{
-    Q_OBJECT
-
-public:
-    QListWidget *list;
-    QWidget *container;
-
-    explicit Dock3(QWidget *parent);
-    void addLines(const QStringList &lines);
-    void clear();
-};
-
-/* "Параметры при вызове": the parameters of the call at the cursor, from
- * the tree (header 0, read-only) or from the paused program's record. */
-class Dock4 : public QDockWidget
-{
-    Q_OBJECT
-
-public:
-    QTableWidget *table;
-    QWidget *container;
-    OPERHEADER *header;
-
-    explicit Dock4(QWidget *parent);
-    void addParameterRow(const QStringList &cells, bool editable, OPERHEADER *record);
-    void clearRows();
-    void selectLastRow();
-
-signals:
-    /* num: the row edited (paramSlotOfRow maps it to its slot). */
-    void sigNewCellValue(QString value, int num, OPERHEADER *header);
-
-private slots:
-    void slCellChanged(int row, int col);
-};
-
-/* The parameter slot that row `row` of Dock4 shows for a paused record:
- * rows skip each marker pair (an all-ones word and the word after it), so
- * after such a pair a row's number is no longer its slot's.  -1 when the
- * record has no such row. */
-int paramSlotOfRow(OPERHEADER *record, int row);
-
-/* "Вывод сообщений и статистика": the IDE's message console. */
-class Dock5 : public QDockWidget
-{
-    Q_OBJECT
-
-public:
-    QWidget *container;
-    QTextEdit *console;
-    QPushButton *clearButton;
-    QLabel *statistics;
-
-    explicit Dock5(QWidget *parent);
-    void appendText(const QString &text);
-    /* appendText, starting on a new line when the console's last line is
-     * not ended: the dock's own messages never run on from engine text. */
-    void appendLine(const QString &text);
-    void setStatistics(const QString &text);
-    /* "Ошибка (<now>): " + message + "\n". */
-    void printTimed(const QString &message);
-    /* The current engine error (if_c_error) with a time stamp. */
-    void printError();
-
-private slots:
-    void clearOutput();
-};
 
 #endif

@@ -18,7 +18,10 @@
 
 #include "center.h"
 #include "debugger.h"
+#include "dock1.h"
 #include "dock2.h"
+#include "dock4.h"
+#include "dock5.h"
 #include "gitem.h"
 #include "pt_tree.h"
 #include "qv_errors.h"

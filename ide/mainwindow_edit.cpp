@@ -32,7 +32,9 @@
 #include <QMenu>
 
 #include "center.h"
+#include "dock1.h"
 #include "dock2.h"
+#include "dock5.h"
 #include "gitem.h"
 #include "pt_rules.h"
 #include "pt_tree.h"

@@ -24,6 +24,7 @@
 #include "con_print.h"
 #include "const_table.h"
 #include "dock2.h"
+#include "dock5.h"
 #include "mainwindow.h"
 #include "op_table.h"
 #include "qv_errors.h"

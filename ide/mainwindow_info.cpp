@@ -26,6 +26,8 @@
 
 #include "ar_array.h"
 #include "dock2.h"
+#include "dock3.h"
+#include "dock4.h"
 #include "pt_rules.h"
 #include "pt_tree.h"
 #include "textcodec.h"

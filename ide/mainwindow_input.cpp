@@ -22,6 +22,7 @@
 #include "center.h"
 #include "const_table.h"
 #include "dock2.h"
+#include "dock5.h"
 #include "gitem.h"
 #include "nm_names.h"
 #include "op_table.h"

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QToolTip>
 
+#include "extlineedit.h"
 #include "extlistwidget.h"
 #include "dock2.h"
 #include "op_table.h"

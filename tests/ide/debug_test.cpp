@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "center.h"
+#include "extlineedit.h"
 #include "extlistwidget.h"
 #include "con_print.h"
 #include "debugger.h"

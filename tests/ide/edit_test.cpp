@@ -10,6 +10,7 @@
 
 #include <vector>
 
+#include "extlineedit.h"
 #include "extlistwidget.h"
 #include "debugger.h"
 #include "op_table.h"

@@ -6,6 +6,7 @@
 #include <QGraphicsView>
 #include <QTest>
 
+#include "extlineedit.h"
 #include "extlistwidget.h"
 #include "pt_rules.h"
 #include "dock2.h"
