@@ -95,6 +95,11 @@ OperationCall *pt_par_statement(CallParameter *p)
     return c;
 }
 
+OperationCall *pt_op_statement(OperationCall *c)
+{
+    return c->owner ? pt_par_statement(c->owner) : c;
+}
+
 int pt_par_is_bound(const CallParameter *p)
 {
     return p && (p->value || p->call || p->block);

@@ -115,6 +115,10 @@ int pt_par_is_bound(const CallParameter *p);
 CallParameter *pt_par_prev(CallParameter *p);
 OperationCall *pt_par_op(CallParameter *p);
 OperationCall *pt_par_statement(CallParameter *p);
+/* The statement that holds c: c itself when it is a statement (no owner:
+ * a statement of a block, a block's end sentinel, a detached clipboard
+ * call), else the statement at the top of the calls nesting it. */
+OperationCall *pt_op_statement(OperationCall *c);
 VARDESC *pt_par_value(CallParameter *p);
 TYPEDESC *pt_par_type(CallParameter *p);
 CallParameter *pt_par_find_block(CallParameter *p);

@@ -213,7 +213,7 @@ static int copy_par(CallParameter *to, CallParameter *from)
 /* The statement holding a call (the call itself for a statement). */
 static OperationCall *statement_of(OperationCall *c)
 {
-    return c->owner ? pt_par_statement(c->owner) : c;
+    return pt_op_statement(c);
 }
 
 /* The marked run of statements as a new clipboard block: from selection - 1

@@ -1,6 +1,7 @@
 /*
- * center.cpp - the program view: the scene with its cursor item, and the
- * layout that turns the program tree into items.
+ * center.cpp - Center, the program view: the layout that turns the
+ * program tree into items, the stop arrow, the selection band and the
+ * zoom.
  *
  * Layout.  Every rebuild throws all items away and lays the tree out
  * again.  The layout cursor (x, y) runs in the coordinates of the block
@@ -40,45 +41,21 @@
 #include <QGraphicsView>
 #include <QVBoxLayout>
 
+#include "arrowitem.h"
+#include "gempty.h"
+#include "giblock.h"
+#include "gioperation.h"
 #include "gitem.h"
+#include "gitext.h"
 #include "mainwindow.h"
 #include "pt_rules.h"
 #include "pt_tree.h"
 #include "qv_tree.h"
+#include "selection.h"
 #include "settings.h"
 #include "textcodec.h"
 #include "ty_builtin.h"
 #include "vd_values.h"
-
-/* ---- GraphicsScene ------------------------------------------------------------------ */
-
-GraphicsScene::GraphicsScene(MainWindow *o) : owner(o), cursorItem(nullptr) {}
-
-void GraphicsScene::setCursorItem(Gitem *item)
-{
-    if (item == cursorItem)
-        return;
-    if (cursorItem)
-        cursorItem->setCursor(false);
-    cursorItem = item;
-    if (item) {
-        item->setCursor(true);
-        setFocusItem(item, Qt::OtherFocusReason);
-    }
-    emit sigSetHasCursorItem(item);
-}
-
-bool GraphicsScene::isCursorItem(Gitem *item) const { return item && item == cursorItem; }
-
-void GraphicsScene::clearAll()
-{
-    cursorItem = nullptr;
-    clear();
-}
-
-void GraphicsScene::focusInEvent(QFocusEvent *) { emit sigFocusIn(); }
-
-void GraphicsScene::focusOutEvent(QFocusEvent *) { emit sigFocusOut(); }
 
 /* ---- layout ------------------------------------------------------------------------ */
 

@@ -1,17 +1,18 @@
 /*
- * center.h - the program view: the current program laid out as graphics
- * items (gitem.h) in a GraphicsScene shown by a QGraphicsView.  The view
- * never edits the tree: after every edit the main window refreshes, which
- * throws every item away and lays the whole program out again (rebuild).
+ * center.h - Center, the program view: the current program laid out as
+ * graphics items (gitem.h) in a GraphicsScene (graphicsscene.h) shown by
+ * a QGraphicsView.  The view never edits the tree: after every edit the
+ * main window refreshes, which throws every item away and lays the whole
+ * program out again (rebuild).
  * It keeps the cursor item, the selection band, the debugger's stop arrow
  * and the zoom.
  */
 #ifndef QV_IDE_CENTER_H
 #define QV_IDE_CENTER_H
 
-#include <QGraphicsScene>
 #include <QWidget>
 
+#include "graphicsscene.h"
 #include "ide_metatypes.h"
 
 class QGraphicsView;
@@ -21,30 +22,6 @@ class Giblock;
 class Gioperation;
 class ArrowItem;
 class Selection;
-
-class GraphicsScene : public QGraphicsScene
-{
-    Q_OBJECT
-
-public:
-    MainWindow *owner;
-    Gitem *cursorItem;
-
-    explicit GraphicsScene(MainWindow *owner);
-    void setCursorItem(Gitem *item);
-    bool isCursorItem(Gitem *item) const;
-    /* Forgets the cursor without telling anybody and deletes every item. */
-    void clearAll();
-
-signals:
-    void sigSetHasCursorItem(Gitem *item);
-    void sigFocusIn();
-    void sigFocusOut();
-
-protected:
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
-};
 
 class Center : public QWidget
 {

@@ -14,7 +14,9 @@
 
 #include "center.h"
 #include "debugthread.h"
-#include "docks.h"
+#include "dock1.h"
+#include "dock2.h"
+#include "dock5.h"
 #include "gitem.h"
 #include "mainwindow.h"
 #include "pt_tree.h"
@@ -30,12 +32,6 @@ const int TRACE_DELAY_MS = 100;
 /* How often stopAndWait drops an emission on its way to the window while
  * it waits for the worker. */
 const unsigned long STOP_POLL_MS = 20;
-
-/* The statement that holds c (c itself when it is one). */
-OperationCall *statementOf(OperationCall *c)
-{
-    return c->owner ? pt_par_statement(c->owner) : c;
-}
 
 /* Whether statement s lies in block b or in a block nested in it. */
 bool statementInside(OperationCall *s, OperationBlock *b)
@@ -110,7 +106,7 @@ Debugger::~Debugger()
 
 bool Debugger::pausedInside(OperationBlock *b) const
 {
-    return pausedCall && b && statementInside(statementOf(pausedCall), b);
+    return pausedCall && b && statementInside(pt_op_statement(pausedCall), b);
 }
 
 void Debugger::setStopTarget(OperationCall *c)
@@ -241,7 +237,7 @@ void Debugger::stepOver()
 {
     if (!pausedCall)
         return;
-    OperationCall *s = statementOf(pausedCall);
+    OperationCall *s = pt_op_statement(pausedCall);
     OperationCall *n = s->next;
     if (!n)
         return;
@@ -264,7 +260,7 @@ void Debugger::stepOut()
 {
     if (!pausedCall)
         return;
-    OperationCall *s = statementOf(pausedCall);
+    OperationCall *s = pt_op_statement(pausedCall);
     if (!s->next)
         return;
     traceDelay = 0;

@@ -1,7 +1,7 @@
 /*
- * gitem_nav.cpp - cursor navigation over the program view's items: left
- * and right along the chain, up and down over the lines and into and out
- * of blocks.
+ * gitem_nav.cpp - Gitem's cursor navigation (the rest of Gitem is
+ * gitem.cpp): left and right along the chain, up and down over the lines
+ * and into and out of blocks.
  *
  * Navigation reads only node back-links, which the view renews at every
  * rebuild (center.cpp), and answers the item itself wherever a link is
@@ -11,6 +11,8 @@
 #include "ide_metatypes.h"
 
 #include "gitem.h"
+
+#include "giblock.h"
 
 #include "pt_rules.h"
 #include "pt_tree.h"
@@ -82,8 +84,7 @@ OperationCall *statementOf(const Gitem *item)
 {
     if (item->parameter)
         return pt_par_statement(item->parameter);
-    OperationCall *c = item->operation;
-    return c->owner ? pt_par_statement(c->owner) : c;
+    return pt_op_statement(item->operation);
 }
 
 int centreX(Gitem *item)

@@ -1,6 +1,6 @@
 /*
- * main_plugin.h - qvstudio's entry: the plug-in object the host loads as
- * its runtime module, and the segment record it hands back.
+ * main_plugin.h - main_plugin, qvstudio's entry: the plug-in object the
+ * host loads as its runtime module, and the segment record it hands back.
  *
  * The host finds "qvstudio.so" in its application directory, takes the
  * plug-in object (Qt's instance entry: one main_plugin, kept in a guarded

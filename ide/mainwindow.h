@@ -1,5 +1,5 @@
 /*
- * mainwindow.h - the IDE's one top-level window (object name
+ * mainwindow.h - MainWindow, the IDE's one top-level window (object name
  * "WUN_Window"): the Designer form's menus, actions and toolbar, the
  * program view as central widget, five docks, the debugger, and the IDE's
  * state (current file, recent programs, layout file).  It receives every

@@ -18,7 +18,10 @@
 
 #include "center.h"
 #include "debugger.h"
-#include "docks.h"
+#include "dock1.h"
+#include "dock2.h"
+#include "dock4.h"
+#include "dock5.h"
 #include "gitem.h"
 #include "pt_tree.h"
 #include "qv_errors.h"
@@ -30,12 +33,6 @@ namespace {
 
 /* The IDE's error: the block holding the paused operation cannot fold. */
 const int E_FOLDPAUSED = 84;
-
-/* The statement that holds c (c itself when it is one). */
-OperationCall *statementOf(OperationCall *c)
-{
-    return c->owner ? pt_par_statement(c->owner) : c;
-}
 
 /* The block around b's holding statement, or 0 at the root. */
 OperationBlock *outerBlock(OperationBlock *b)
@@ -146,7 +143,7 @@ void MainWindow::gotoStopPosition()
 
 bool MainWindow::isInFoldedBlock(OperationCall *call)
 {
-    for (OperationBlock *b = statementOf(call)->block; b && b->owner; b = outerBlock(b))
+    for (OperationBlock *b = pt_op_statement(call)->block; b && b->owner; b = outerBlock(b))
         if (b->folded)
             return true;
     return false;
@@ -155,7 +152,7 @@ bool MainWindow::isInFoldedBlock(OperationCall *call)
 bool MainWindow::unfoldBlocksAboveNode(OperationCall *call)
 {
     bool changed = false;
-    for (OperationBlock *b = statementOf(call)->block; b && b->owner; b = outerBlock(b)) {
+    for (OperationBlock *b = pt_op_statement(call)->block; b && b->owner; b = outerBlock(b)) {
         if (!b->folded)
             continue;
         b->folded = 0;

@@ -32,7 +32,9 @@
 #include <QMenu>
 
 #include "center.h"
-#include "docks.h"
+#include "dock1.h"
+#include "dock2.h"
+#include "dock5.h"
 #include "gitem.h"
 #include "pt_rules.h"
 #include "pt_tree.h"
@@ -377,8 +379,7 @@ static OperationCall *statementOf(Gitem *item)
     if (!item)
         return nullptr;
     if (item->operation)
-        return item->operation->owner ? pt_par_statement(item->operation->owner)
-                                      : item->operation;
+        return pt_op_statement(item->operation);
     if (item->parameter)
         return pt_par_statement(item->parameter);
     if (item->block && item->block->owner)

@@ -9,7 +9,7 @@
 #include <QKeyEvent>
 
 #include "center.h"
-#include "docks.h"
+#include "dock5.h"
 #include "mainwindow.h"
 #include "pt_tree.h"
 #include "qv_errors.h"

@@ -25,7 +25,9 @@
 #include <QPushButton>
 
 #include "center.h"
-#include "docks.h"
+#include "dock1.h"
+#include "dock2.h"
+#include "dock5.h"
 #include "gitem.h"
 #include "qv_errors.h"
 #include "qv_tree.h"

@@ -25,7 +25,9 @@
 #include "mainwindow.h"
 
 #include "ar_array.h"
-#include "docks.h"
+#include "dock2.h"
+#include "dock3.h"
+#include "dock4.h"
 #include "pt_rules.h"
 #include "pt_tree.h"
 #include "textcodec.h"

@@ -14,8 +14,10 @@
 #include <QMenu>
 
 #include "center.h"
-#include "choicelist.h"
-#include "docks.h"
+#include "extlineedit.h"
+#include "extlistwidget.h"
+#include "dock2.h"
+#include "dock5.h"
 #include "gitem.h"
 #include "pt_rules.h"
 #include "pt_tree.h"

@@ -1,7 +1,7 @@
 /*
- * setingsdlg.h - the IDE's settings dialog: a tree of panels on the left
- * chooses one of five pages on the right (colours, distances, number
- * format, an empty console page, shell settings); the form is
+ * setingsdlg.h - setingsdlg, the IDE's settings dialog: a tree of panels
+ * on the left chooses one of five pages on the right (colours, distances,
+ * number format, an empty console page, shell settings); the form is
  * setingsdlg.ui.
  *
  * The dialog works on its widgets, not on the settings: the settings in

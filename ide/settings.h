@@ -1,7 +1,7 @@
 /*
- * settings.h - the IDE's settings: view colours, layout distances, zoom,
- * number format, recent programs and the character set, kept in the INI
- * file "QvWUNini.set" of the working directory.
+ * settings.h - Settings, the IDE's settings: view colours, layout
+ * distances, zoom, number format, recent programs and the character set,
+ * kept in the INI file "QvWUNini.set" of the working directory.
  *
  * There are no getters: the main window, the program view and items, the
  * recent-program list and the settings dialog read and write the public
@@ -22,55 +22,15 @@
  * codec means Latin-1.  GUI texts are UTF-8 literals through tr() and do
  * not depend on it.
  *
- * The values live in SettingsValues, a plain copyable record with the
- * defaults, so that the settings dialog can show the defaults without
- * touching the settings in force; Settings adds the file.
+ * The values live in Settings' base, SettingsValues (settingsvalues.h);
+ * Settings adds the file.
  */
 #ifndef QV_IDE_SETTINGS_H
 #define QV_IDE_SETTINGS_H
 
-#include <QColor>
 #include <QSettings>
-#include <QString>
-#include <QStringList>
-#include <QTransform>
 
-struct SettingsValues
-{
-    QColor operationTextColor;
-    QColor varTextColor;
-    QColor autocommentTextColor;
-    QColor commentTextColor;
-    QColor intConstTextColor;
-    QColor floatConstTextColor;
-    QColor textConstTextColor;
-    QColor operationFrameColor;
-    QColor arrayFrameColor;
-    QColor blockFrameColor;
-    QColor emptyBackgroundColor;
-    QColor fantomColor;
-    QColor cursorColor;
-    QColor editColor;
-    QColor selectionColor;
-    QColor breakpointColor;
-    QColor breakpointCursorColor;
-    QColor arrowStopColor;
-    QColor storedPositionColor;
-    QStringList MRUlist;
-    unsigned int MRU_max_length = 0;
-    unsigned int float_precission = 0;
-    int float_style = 0;
-    unsigned int leftIndent = 0;
-    unsigned int RightMargin = 0;
-    int InterLine = 0;
-    unsigned int HorSpace = 0;
-    bool ParsPeriod = false;
-    QTransform scaleFactor;
-    QString CharSet;
-
-    /* Every field its default, except MRUlist; writes nothing. */
-    void setDefaults();
-};
+#include "settingsvalues.h"
 
 class Settings : public QSettings, public SettingsValues
 {

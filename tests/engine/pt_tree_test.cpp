@@ -611,6 +611,42 @@ TEST_F(ProgramTree, DeclarationStatements)
     pt_call_free(clip);
 }
 
+// The statement holding a call: the debugger's stop and fold checks, the
+// cursor's moves and the clipboard's statement runs all go from a call to
+// it.  A nested call belongs to the statement at the top of its nesting,
+// never to a statement of an outer block.
+TEST_F(ProgramTree, StatementHoldingACall)
+{
+    decl("float", "a", true);
+    OperationCall *arr = tree->root->end.prev;
+    OperationCall *ix = par(arr, 0)->call;
+    OperationCall *s = stmt("+", 2);
+    OperationCall *inner = nested(par(s, 0), "+", 2);
+    ASSERT_TRUE(ix && inner);
+    OperationCall *deep = nested(par(inner, 1), "+", 2);
+    OperationBlock *b = exec_block();
+    OperationCall *t = stmt("+", 2, b);
+    OperationCall *tn = nested(par(t, 1), "+", 2);
+    OperationCall *clip = pt_call_new();
+    ASSERT_TRUE(deep && tn && clip);
+    clip->desc = OP("+");
+    clip->detached = 1;
+
+    struct Case { const char *what; OperationCall *c; OperationCall *want; } cases[] = {
+        {"a statement", s, s},
+        {"a nested call", inner, s},
+        {"a call nested twice", deep, s},
+        {"the indexing declaring an array", ix, arr},
+        {"a statement in a nested block", t, t},
+        {"a call nested in a nested block's statement", tn, t},
+        {"a block's end sentinel", &b->end, &b->end},
+        {"a clipboard call", clip, clip},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(pt_op_statement(c.c), c.want) << c.what;
+    pt_call_free(clip);
+}
+
 // A position holds something when a value, a block or a nested call fills
 // it; an unbound one and the end sentinel hold nothing.
 TEST_F(ProgramTree, PositionsHoldingSomething)

@@ -8,8 +8,9 @@
 #include <QTest>
 #include <QToolTip>
 
-#include "choicelist.h"
-#include "docks.h"
+#include "extlineedit.h"
+#include "extlistwidget.h"
+#include "dock2.h"
 #include "op_table.h"
 #include "pt_rules.h"
 #include "qv_errors.h"

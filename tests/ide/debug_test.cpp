@@ -21,7 +21,8 @@
 #include <vector>
 
 #include "center.h"
-#include "choicelist.h"
+#include "extlineedit.h"
+#include "extlistwidget.h"
 #include "con_print.h"
 #include "debugger.h"
 #include "debugthread.h"

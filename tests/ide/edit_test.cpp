@@ -10,7 +10,8 @@
 
 #include <vector>
 
-#include "choicelist.h"
+#include "extlineedit.h"
+#include "extlistwidget.h"
 #include "debugger.h"
 #include "op_table.h"
 #include "view_fixture.h"

@@ -6,9 +6,10 @@
 #include <QGraphicsView>
 #include <QTest>
 
-#include "choicelist.h"
+#include "extlineedit.h"
+#include "extlistwidget.h"
 #include "pt_rules.h"
-#include "docks.h"
+#include "dock2.h"
 #include "qv_errors.h"
 #include "ty_builtin.h"
 #include "vd_values.h"

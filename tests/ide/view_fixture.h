@@ -16,7 +16,13 @@
 
 #include "../engine/tree_builder.h"
 #include "center.h"
+#include "arrowitem.h"
+#include "gempty.h"
+#include "giblock.h"
+#include "gioperation.h"
 #include "gitem.h"
+#include "gitext.h"
+#include "selection.h"
 #include "ide_fixture.h"
 #include "qv_tree.h"
 #include "settings.h"

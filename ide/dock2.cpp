@@ -1,184 +1,6 @@
 /*
- * docks.cpp - the IDE window's five docks.
+ * dock2.cpp - Dock2, "Выбор": the choice list with the typed input.
  *
- * Dock5 ("Вывод сообщений и статистика") is the IDE's message console: a
- * statistics line with a clear button above a read-only text console, in
- * which every message of the IDE and of the engine that is not relayed to
- * the host ends up.  Dock3 lists the operation at the cursor.  Dock2 is
- * the choice list with the typed input (see its own section).  Dock1 and
- * Dock4, the value tables, are in docks_values.cpp.
- *
- * Every dock has an object name, which the layout file needs to put it
- * back where the user left it.
- */
-#include "docks.h"
-
-#include <QDateTime>
-#include <QGraphicsView>
-#include <QKeyEvent>
-#include <QFrame>
-#include <QGridLayout>
-#include <QLabel>
-#include <QListWidget>
-#include <QPushButton>
-#include <QTextCursor>
-#include <QTextEdit>
-#include <QVBoxLayout>
-
-#include "center.h"
-#include "choicelist.h"
-#include "con_print.h"
-#include "gitem.h"
-#include "mainwindow.h"
-#include "qv_errors.h"
-
-/* ---- Dock3: the operation at the cursor ----------------------------------------------- */
-
-Dock3::Dock3(QWidget *parent) : QDockWidget(parent)
-{
-    setObjectName(QStringLiteral("Dock3"));
-    setWindowTitle(tr("Операция"));
-    container = new QWidget(this);
-    list = new QListWidget(container);
-    list->setWordWrap(true);
-    auto *box = new QVBoxLayout(container);
-    box->setSpacing(1);
-    box->setContentsMargins(1, 1, 1, 1);
-    box->addWidget(list);
-    setWidget(container);
-}
-
-void Dock3::addLines(const QStringList &lines)
-{
-    list->addItems(lines);
-}
-
-void Dock3::clear()
-{
-    list->clear();
-}
-
-/* ---- Dock5: messages and statistics ---------------------------------------------------- */
-
-/* The IDE's own error texts, numbered on from the engine's table. */
-enum { IDE_ERR_FIRST = 82, IDE_ERR_LAST = 84 };
-static const char *const ideErrorTexts[IDE_ERR_LAST - IDE_ERR_FIRST + 1] = {
-    QT_TRANSLATE_NOOP("Dock5", "Невозможно скопировать"),
-    QT_TRANSLATE_NOOP("Dock5", "Ошибка памяти, невозможно создать объект"),
-    QT_TRANSLATE_NOOP("Dock5", "Невозможно скрыть блок, в нем временная остановка при отладке"),
-};
-
-Dock5::Dock5(QWidget *parent) : QDockWidget(parent)
-{
-    setObjectName(QStringLiteral("Dock5"));
-    setWindowTitle(tr("Вывод сообщений и статистика"));
-    setFocusPolicy(Qt::StrongFocus);
-
-    container = new QWidget(this);
-
-    auto *frame = new QFrame(container);
-    frame->setFrameShape(QFrame::NoFrame);
-    frame->setMidLineWidth(1);
-    auto *grid = new QGridLayout(frame);
-    grid->setContentsMargins(0, 0, 0, 0);
-
-    clearButton = new QPushButton(tr("&Очистить"), frame);
-    clearButton->setMinimumSize(70, 25);
-    clearButton->setMaximumSize(120, 25);
-    connect(clearButton, &QPushButton::clicked, this, &Dock5::clearOutput);
-    grid->addWidget(clearButton, 0, 0, Qt::AlignLeft);
-
-    statistics = new QLabel(frame);
-    statistics->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    statistics->setText(QString());
-    statistics->setAlignment(Qt::AlignLeft);
-    grid->addWidget(statistics, 0, 1);
-
-    console = new QTextEdit(container);
-    console->setReadOnly(true);
-    console->setAcceptRichText(true);
-    console->setLineWrapMode(QTextEdit::NoWrap);
-    const QFont font(QStringLiteral("Courier"), 8);
-    console->setCurrentFont(font);
-    console->setFont(font);
-
-    auto *box = new QVBoxLayout(container);
-    box->setSpacing(1);
-    box->setContentsMargins(1, 1, 1, 1);
-    box->addWidget(frame);
-    box->addWidget(console);
-    setWidget(container);
-}
-
-/* Appends at the end whatever the user selected, and repaints at once:
- * messages printed during a long compile show while it goes on. */
-void Dock5::appendText(const QString &text)
-{
-    if (!console)
-        return;
-    QTextCursor cursor = console->textCursor();
-    cursor.movePosition(QTextCursor::End);
-    console->setTextCursor(cursor);
-    console->insertPlainText(text);
-    cursor = console->textCursor();
-    cursor.movePosition(QTextCursor::End);
-    console->setTextCursor(cursor);
-    console->repaint();
-}
-
-/* The dock's own messages each begin a line of their own: engine text
- * that ends without a line end ("Code saved.") gets one first.  The
- * engine's texts themselves are shown as they come. */
-void Dock5::appendLine(const QString &text)
-{
-    if (!console)
-        return;
-    QTextCursor end(console->document());
-    end.movePosition(QTextCursor::End);
-    appendText(end.atBlockStart() ? text : QStringLiteral("\n") + text);
-}
-
-void Dock5::setStatistics(const QString &text)
-{
-    statistics->setText(text);
-}
-
-void Dock5::clearOutput()
-{
-    console->clear();
-}
-
-static QString now()
-{
-    return QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yy hh:mm:ss"));
-}
-
-void Dock5::printTimed(const QString &message)
-{
-    appendLine(tr("Ошибка (") + now() + QStringLiteral("): ") + message + QStringLiteral("\n"));
-}
-
-/* Engine numbers with a text go out through the engine's output hook (the
- * console outside runs, the relay during a debugged run); the IDE's own
- * numbers are shown here.  A number with no text (81, above 84, negative)
- * adds nothing between the stamp and the line end: the engine's table ends
- * at 80, and reading past it would print whatever memory follows. */
-void Dock5::printError()
-{
-    appendLine(tr("Ошибка (") + now() + QStringLiteral("): "));
-    const int code = if_c_error;
-    if (code >= 0 && code <= QV_ERR_LAST) {
-        con_print(errmess[code]);
-        con_print("\n");
-    } else if (code >= IDE_ERR_FIRST && code <= IDE_ERR_LAST) {
-        appendText(tr(ideErrorTexts[code - IDE_ERR_FIRST]));
-    }
-    appendText(QStringLiteral("\n"));
-}
-
-/* ---- Dock2: the choice list and typed input -------------------------------------- */
-
-/*
  * The user types into `input`; every edit refilters `list` from `choices`
  * (slResetList) or, on a closing character, a blank or Return, hands the
  * text to the main window (acceptInput -> MainWindow::applyInput).  The
@@ -186,7 +8,22 @@ void Dock5::printError()
  * character, inserting a chosen entry) are made with the input's signals
  * blocked: Qt emits textEdited for insert() and backspace() too, and the
  * list is refiltered once per key.
+ *
+ * Every dock has an object name, which the layout file needs to put it
+ * back where the user left it.
  */
+#include "dock2.h"
+
+#include <QGraphicsView>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QVBoxLayout>
+
+#include "center.h"
+#include "extlineedit.h"
+#include "extlistwidget.h"
+#include "gitem.h"
+#include "mainwindow.h"
 
 /* Characters that end a name: typed into a name they are erased. */
 static bool isDelimiter(QChar ch)

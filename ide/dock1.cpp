@@ -1,31 +1,22 @@
 /*
- * docks_values.cpp - the two value docks of the IDE window.
- *
- * Dock1 ("Просмотр переменных") is the watch view: one three-column table
- * of the watched simple variables (name, type, value) and one one-column
- * table per watched array.  Its lists point into the variables page of the
- * current program and own nothing; updateValues rebuilds every row from
- * them, and clearWatches forgets them before that page is released (a new
- * or opened program), so no list ever points into a released page.
- *
- * Dock4 ("Параметры при вызове") shows the parameters of the call at the
- * cursor, as MainWindow::showOperationInfo fills it: from the tree (header
- * 0, read-only rows) or from a paused program's compiled record (header =
- * that record, editable value cells).
+ * dock1.cpp - Dock1, "Просмотр переменных", the watch view: one
+ * three-column table of the watched simple variables (name, type, value)
+ * and one one-column table per watched array.  Its lists point into the
+ * variables page of the current program and own nothing; updateValues
+ * rebuilds every row from them, and clearWatches forgets them before that
+ * page is released (a new or opened program), so no list ever points into
+ * a released page.
  *
  * Invariants:
  *   - rows are filled with the tables' signals blocked, so cellChanged
  *     reaches the main window only for the user's own edits;
- *   - row i of Dock1's table shows variables[i]; array table i belongs to
- *     arrays[i];
- *   - Dock4's row r shows the record's slot paramSlotOfRow(record, r):
- *     rows skip each marker pair of the record, so an edit is sent with
- *     its row and the receiver maps it back through the same walk.
+ *   - row i of the table shows variables[i]; array table i belongs to
+ *     arrays[i].
  *
  * Engine texts (names, type names, values) are single-byte texts and go
  * through qvcodec; only the dock's own literals go through tr().
  */
-#include "docks.h"
+#include "dock1.h"
 
 #include <QHeaderView>
 #include <QTableWidget>
@@ -34,49 +25,12 @@
 #include "ar_array.h"
 #include "textcodec.h"
 #include "ty_table.h"
+#include "valuetable.h"
 #include "vd_values.h"
 
+using namespace valuetable;
+
 namespace {
-
-const int kRowHeight = 22;
-
-/* Item selection (single cells), grid, the first column resizable by the
- * user; the column widths are set by the caller. */
-void setUpTable(QTableWidget *t)
-{
-    t->setSelectionBehavior(QAbstractItemView::SelectItems);
-    t->setShowGrid(true);
-    t->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Interactive);
-}
-
-/* The three-column table of both docks (labels in the dock's own
- * translation context), in a layout of spacing 1 and
- * margin 1 on the container, which becomes the dock's widget. */
-QTableWidget *makeValueTable(QDockWidget *dock, QWidget *container, const QStringList &labels,
-                             QVBoxLayout **layoutOut)
-{
-    auto *table = new QTableWidget(0, 3, container);
-    setUpTable(table);
-    table->setHorizontalHeaderLabels(labels);
-    table->setColumnWidth(0, 50);
-    table->setColumnWidth(1, 50);
-    table->setColumnWidth(2, 200);
-    auto *box = new QVBoxLayout(container);
-    box->setSpacing(1);
-    box->setContentsMargins(1, 1, 1, 1);
-    box->addWidget(table);
-    dock->setWidget(container);
-    if (layoutOut)
-        *layoutOut = box;
-    return table;
-}
-
-QTableWidgetItem *cell(const QString &text, Qt::ItemFlags flags)
-{
-    auto *item = new QTableWidgetItem(text);
-    item->setFlags(flags);
-    return item;
-}
 
 QString engineText(const char *bytes)
 {
@@ -92,8 +46,6 @@ ARRAY *liveArray(const VARDESC *v)
 }
 
 } // namespace
-
-/* ---- Dock1: the watch view ------------------------------------------------------------ */
 
 Dock1::Dock1(QWidget *parent) : QDockWidget(parent)
 {
@@ -239,76 +191,4 @@ void Dock1::slArrayCellChanged(int row, int col)
             continue;
         emit sigNewCellValue(item->text(), AR_AT(elements, VARDESC, row));
     }
-}
-
-/* ---- Dock4: the parameters of the call at the cursor ------------------------------------ */
-
-Dock4::Dock4(QWidget *parent) : QDockWidget(parent), header(nullptr)
-{
-    container = new QWidget(this);
-    setObjectName(QStringLiteral("Dock4"));
-    setWindowTitle(tr("Параметры при вызове"));
-    table = makeValueTable(this, container, {tr("Имя"), tr("Тип"), tr("Значение")}, nullptr);
-    connect(table, &QTableWidget::cellChanged, this, &Dock4::slCellChanged);
-}
-
-void Dock4::addParameterRow(const QStringList &cells, bool editable, OPERHEADER *record)
-{
-    const int row = table->rowCount();
-    const QSignalBlocker quiet(table);
-    table->insertRow(row);
-    table->setRowHeight(row, kRowHeight);
-    const int columns = table->columnCount();
-    for (int c = 0; c < columns; ++c) {
-        const bool last = c == columns - 1;
-        /* Selectable, so that the cursor's row shows selected; editable
-         * only where a paused value may be changed. */
-        const Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable |
-                                    (last && editable ? Qt::ItemIsEditable : Qt::NoItemFlags);
-        table->setItem(row, c, cell(c < cells.size() ? cells[c] : QString(), flags));
-    }
-    header = record;
-}
-
-void Dock4::clearRows()
-{
-    table->setRowCount(0);
-}
-
-void Dock4::selectLastRow()
-{
-    const int last = table->rowCount() - 1;
-    if (last >= 0)
-        table->setCurrentCell(last, 0,
-                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-}
-
-void Dock4::slCellChanged(int row, int col)
-{
-    QTableWidgetItem *item = table->item(row, col);
-    if (item)
-        emit sigNewCellValue(item->text(), row, header);
-}
-
-/* The record's parameter words follow its header; an all-ones word and the
- * word after it (an array declaration's marker and size) make no row, so
- * row r is the r-th word that is neither. */
-int paramSlotOfRow(OPERHEADER *record, int row)
-{
-    if (!record || row < 0)
-        return -1;
-    const uint32_t count = info_count(record->info);
-    const uintptr_t *words = reinterpret_cast<const uintptr_t *>(record->params);
-    int r = 0;
-    for (uint32_t k = 0; k < count;) {
-        if (words[k] == QV_ALLONES) {
-            k += 2;
-            continue;
-        }
-        if (r == row)
-            return int(k);
-        ++r;
-        ++k;
-    }
-    return -1;
 }

@@ -1,0 +1,48 @@
+/*
+ * dock1.h - Dock1, the IDE window's dock "Просмотр переменных": the watched
+ * variables and arrays of the current program and their values.
+ */
+#ifndef QV_IDE_DOCK1_H
+#define QV_IDE_DOCK1_H
+
+#include <QDockWidget>
+#include <QList>
+
+#include "ide_metatypes.h"
+
+class QTableWidget;
+class QVBoxLayout;
+
+/* "Просмотр переменных": the watched variables and arrays.  The lists
+ * point into the variables page of the current program and own nothing;
+ * clearWatches forgets them all before that page is released (a new or
+ * opened program). */
+class Dock1 : public QDockWidget
+{
+    Q_OBJECT
+
+public:
+    QTableWidget *table;
+    QWidget *container;
+    QList<VARDESC *> variables;
+    QList<QTableWidget *> arrayTables;
+    QList<VARDESC *> arrays;
+    QVBoxLayout *layout;
+
+    explicit Dock1(QWidget *parent);
+    void addArrayTable(VARDESC *v);
+    bool removeArrayTable(VARDESC *v);
+    void resetVariables();
+    void updateValues();
+    /* Stops watching everything: no rows, no array tables. */
+    void clearWatches();
+
+signals:
+    void sigNewCellValue(QString value, VARDESC *var);
+
+private slots:
+    void slCellChanged(int row, int col);
+    void slArrayCellChanged(int row, int col);
+};
+
+#endif
