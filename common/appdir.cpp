@@ -1,8 +1,11 @@
 #include "appdir.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QVariant>
+
+#include <sys/stat.h>
 
 namespace qvpaths {
 
@@ -39,6 +42,20 @@ void setApplicationDir(const QString &dir)
     overridden() = dir;
     if (QCoreApplication *app = QCoreApplication::instance())
         app->setProperty(kOverrideProperty, dir.isEmpty() ? QVariant() : QVariant(dir));
+}
+
+bool isRegularOrAbsent(const QString &path)
+{
+    const QFileInfo info(path);
+    return !info.exists() || info.isFile();
+}
+
+bool blocksOnOpen(const QString &path)
+{
+    struct stat st;
+    if (stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    return S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
 }
 
 } // namespace qvpaths

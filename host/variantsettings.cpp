@@ -2,6 +2,8 @@
 // the locking rules are in variantsettings.h.
 #include "variantsettings.h"
 
+#include "appdir.h"
+
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QMutexLocker>
@@ -13,21 +15,12 @@ const QString markerKey = QStringLiteral("SettingsDefined");
 
 const char *const changeVariantSignature = "changeVariant(QString,QVariant,bool)";
 
-// A settings file is a regular file, or none yet.  QSettings would block
-// for ever reading or writing a pipe in its place, and a directory or a
-// device is no settings file either.
-bool isSettingsFile(const QString &path)
-{
-    const QFileInfo info(path);
-    return !info.exists() || info.isFile();
-}
-
 // What the store's QSettings base opens: the file, or nothing at all when
 // something else stands in its place (QSettings reads its file as it is
 // made).
 QString readablePath(const QString &path)
 {
-    return isSettingsFile(path) ? path : QString();
+    return qvpaths::isRegularOrAbsent(path) ? path : QString();
 }
 
 } // namespace
@@ -99,7 +92,7 @@ bool VariantSettings::write(bool report)
             dirty = false;
         }
         // Checked at every write: the file may have been replaced since.
-        ok = isSettingsFile(path);
+        ok = qvpaths::isRegularOrAbsent(path);
         if (ok) {
             // A writer of this write's own, so that its status tells about
             // this write only (see the header).

@@ -24,6 +24,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "appdir.h"
 #include "center.h"
 #include "dock1.h"
 #include "dock2.h"
@@ -204,7 +205,14 @@ void MainWindow::showLoadedProgram(QvTree *tree)
 
 void MainWindow::saveLayoutTo(QString path)
 {
+    /* A pipe in the file's place would hold the close until some other
+     * process read it: it is refused as a file that does not open. */
     QFile file(path);
+    if (qvpaths::blocksOnOpen(path)) {
+        QMessageBox::warning(this, tr("Ошибка"),
+                             tr("Ошибка открытия файла %1\n%2").arg(path, tr("Не обычный файл")));
+        return;
+    }
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         QMessageBox::warning(this, tr("Ошибка"),
                              tr("Ошибка открытия файла %1\n%2").arg(path, file.errorString()));
@@ -224,7 +232,14 @@ void MainWindow::saveLayoutTo(QString path)
 
 void MainWindow::loadLayout(QString path)
 {
+    /* Only a regular file is read: a pipe would hold the start until some
+     * other process wrote to it. */
     QFile file(path);
+    if (!qvpaths::isRegularOrAbsent(path)) {
+        QMessageBox::warning(this, tr("Error"),
+                             tr("Failed to open %1\n%2").arg(path, tr("Not a regular file")));
+        return;
+    }
     if (!file.open(QIODevice::ReadOnly)) {
         QMessageBox::warning(this, tr("Error"),
                              tr("Failed to open %1\n%2").arg(path, file.errorString()));

@@ -1,6 +1,7 @@
 // The IDE's settings (see settings.h).
 #include "settings.h"
 
+#include "appdir.h"
 #include "colorpicker.h"
 #include "textcodec.h"
 
@@ -56,7 +57,16 @@ void exchangeInRange(QSettings &s, bool write, const char *key, T &field, T low,
 #define QV_SETTING_IN(s, write, field, low, high)                                                  \
     exchangeInRange<decltype(field)>(s, write, #field, field, low, high)
 
-Settings::Settings() : QSettings(QLatin1String(settingsFile), QSettings::IniFormat)
+/* A settings file is read and written only where it is a regular file or
+ * none yet: with a pipe, a directory or a device in its place the IDE runs
+ * on its defaults and its QSettings base opens no file at all. */
+static QString settingsPath()
+{
+    const QString path = QLatin1String(settingsFile);
+    return qvpaths::isRegularOrAbsent(path) ? path : QString();
+}
+
+Settings::Settings() : QSettings(settingsPath(), QSettings::IniFormat)
 {
     if (value(QLatin1String(marker)).toBool()) {
         readWrite(false);

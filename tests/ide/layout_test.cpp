@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QToolBar>
 
+#include <sys/stat.h>
+
 #include "ide_fixture.h"
 
 namespace {
@@ -149,6 +151,28 @@ TEST_F(LayoutTest, UnreadableFileGetsTheOpenBox)
     EXPECT_EQ(watcher.boxes[0].title, QString("Error"));
     EXPECT_TRUE(watcher.boxes[0].text.startsWith("Failed to open " + layoutFile() + "\n"))
         << watcher.boxes[0].text.toStdString();
+}
+
+// A pipe in the layout file's place is neither read at start nor written
+// at close (either would wait for another process for ever): each is
+// reported once, and the pipe stays.
+TEST_F(LayoutTest, APipeInTheFilesPlaceIsReportedAndLeftAlone)
+{
+    ASSERT_EQ(mkfifo(QFile::encodeName(layoutFile()).constData(), 0600), 0);
+    startWindow();
+    ASSERT_EQ(watcher.boxes.size(), 1);
+    EXPECT_EQ(watcher.boxes[0].title, QString("Error"));
+    EXPECT_EQ(watcher.boxes[0].text, "Failed to open " + layoutFile() + "\nNot a regular file");
+    window->show();
+    window->close();
+    ASSERT_EQ(watcher.boxes.size(), 2);
+    EXPECT_EQ(watcher.boxes[1].title, QString("Ошибка"));
+    EXPECT_EQ(watcher.boxes[1].text,
+              "Ошибка открытия файла " + layoutFile() + "\nНе обычный файл");
+    EXPECT_FALSE(window->isVisible());
+    struct stat st;
+    ASSERT_EQ(stat(QFile::encodeName(layoutFile()).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "settings.h"
 #include "textcodec.h"
 
@@ -130,6 +132,40 @@ TEST_F(SettingsTest, FieldsWrittenAreReadAtTheNextStart)
     EXPECT_EQ(s.scaleFactor, QTransform::fromScale(1.5, 1.5));
     EXPECT_EQ(s.MRUlist, (QStringList{QStringLiteral("/tmp/a.qv"), QStringLiteral("b.qp")}));
     EXPECT_EQ(s.fantomColor, QColor(212, 212, 212));
+}
+
+// A pipe or a directory in the settings file's place: the IDE starts on its
+// defaults instead of waiting for ever on the pipe, and neither reads nor
+// writes through it, also when its settings are written later.
+TEST_F(SettingsTest, APipeOrADirectoryInTheFilesPlaceLeavesTheDefaults)
+{
+    const struct {
+        const char *what;
+        bool pipe;
+    } cases[] = {{"a pipe", true}, {"a directory", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = QStringLiteral("QvWUNini.set");
+        if (c.pipe)
+            ASSERT_EQ(mkfifo("QvWUNini.set", 0600), 0);
+        else
+            ASSERT_TRUE(QDir().mkdir(path));
+        {
+            Settings s;
+            for (const ColourDefault &k : colourDefaults)
+                EXPECT_EQ(s.*k.field, k.rgb) << k.key;
+            EXPECT_EQ(s.RightMargin, 1000u);
+            s.RightMargin = 321;
+            s.readWrite(true);
+        }
+        struct stat st;
+        ASSERT_EQ(stat("QvWUNini.set", &st), 0);
+        EXPECT_TRUE(c.pipe ? S_ISFIFO(st.st_mode) : S_ISDIR(st.st_mode));
+        if (c.pipe)
+            ASSERT_TRUE(QFile::remove(path));
+        else
+            ASSERT_TRUE(QDir().rmdir(path));
+    }
 }
 
 TEST_F(SettingsTest, AnUnmarkedFileIsReplacedByTheDefaults)
