@@ -485,7 +485,10 @@ static inline __attribute__((always_inline)) int run_step_fast(OPERHEADER *r, in
     return 0;
 }
 
-/* A record's step in place: 1 done, 0 the handler must run. */
+/* A record's step in place: 1 done, 0 the handler must run.  It repeats
+ * run_step_fast's cases in one switch of its own: a switch that falls
+ * back on run_step_fast measured 1 instruction more a loop round and 29
+ * more a call. */
 static inline __attribute__((always_inline)) int run_step(OPERHEADER *r, int step)
 {
     VARDESC *result = r->result;
