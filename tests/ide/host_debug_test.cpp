@@ -18,8 +18,8 @@
 
 #include <iostream>
 
-#include "../plugins/runprobe/runprobe.h"
-#include "../plugins/virtualdevice/virtualdevice.h"
+#include "../testplugins/runprobe/runprobe.h"
+#include "../testplugins/virtualdevice/virtualdevice.h"
 #include "child_process.h"
 #include "qv_tempdir.h"
 

@@ -55,7 +55,7 @@ public:
         qvtest::remove_tree(root.toStdString());
     }
 
-    // The built test plug-in file (tests/plugins).
+    // The built test plug-in file (tests/testplugins).
     static QString built(const QString &file)
     {
         return QStringLiteral(QV_TEST_PLUGIN_DIR "/") + file;

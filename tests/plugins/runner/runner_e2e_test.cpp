@@ -20,8 +20,8 @@
 
 #include <iostream>
 
-#include "../../plugins/runprobe/runprobe.h"
-#include "../../plugins/virtualdevice/virtualdevice.h"
+#include "../../testplugins/runprobe/runprobe.h"
+#include "../../testplugins/virtualdevice/virtualdevice.h"
 #include "host_test_util.h"
 #include "qv_tempdir.h"
 

@@ -28,7 +28,7 @@
 #include <string>
 #include <thread>
 
-#include "../../plugins/virtualdevice/virtualdevice.h"
+#include "../../testplugins/virtualdevice/virtualdevice.h"
 #include "collectionscene.h"
 #include "connectableitem.h"
 #include "connectionlist.h"
