@@ -155,7 +155,7 @@ public:
     // A copy of a built segment plug-in of the application directory.
     void addAppPlugin(const QString &file)
     {
-        copy(QStringLiteral(QV_APP_PLUGIN_DIR "/") + file, app + "/plugins/" + file);
+        ASSERT_TRUE(addToApp(QStringLiteral(QV_APP_PLUGIN_DIR "/") + file, "plugins/" + file));
     }
 
     // A host with these plug-ins of the application directory, the test

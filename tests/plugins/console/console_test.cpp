@@ -5,6 +5,7 @@
 // cleanly.
 #include <QPluginLoader>
 
+#include "scratch_app.h"
 #include "../segments_fixture.h"
 
 using namespace segtest;
@@ -278,17 +279,15 @@ TEST(SegmentsProcess, SchemehostWithTheSegmentsEndsCleanly)
     // application, before the application object, without a crash or a
     // sanitizer report.
     using namespace hosttest;
-    const QString root = QString::fromStdString(qvtest::make_temp_dir("qvsegproc"));
-    ASSERT_FALSE(root.isEmpty());
-    const QString app = root + "/app", work = root + "/work";
-    ASSERT_TRUE(hostgui::copySchemehost(app));
-    ASSERT_TRUE(QDir().mkpath(work));
+    qvtest::ScratchApp dirs;
+    ASSERT_TRUE(dirs.makeScratch("qvsegproc"));
+    const QString &app = dirs.app, &work = dirs.work;
+    ASSERT_TRUE(dirs.addSchemehost());
     for (const char *p : {"consolette.so", "wavedeck.so"})
-        ASSERT_TRUE(QFile::copy(QStringLiteral(QV_APP_PLUGIN_DIR "/") + p, app + "/plugins/" + p));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(QV_TEST_PLUGIN_DIR "/virtualdevice.so"),
-                            app + "/plugins/virtualdevice.so"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(QV_TEST_PLUGIN_DIR "/runtime_good.so"),
-                            app + "/qvstudio.so"));
+        ASSERT_TRUE(dirs.addToApp(QStringLiteral(QV_APP_PLUGIN_DIR "/") + p,
+                                  QStringLiteral("plugins/") + p));
+    ASSERT_TRUE(dirs.addToApp(QV_TEST_PLUGIN_DIR "/virtualdevice.so", "plugins/virtualdevice.so"));
+    ASSERT_TRUE(dirs.addToApp(QV_TEST_PLUGIN_DIR "/runtime_good.so", "qvstudio.so"));
 
     const std::string cmd = "cd '" + work.toStdString() +
                             "' && " + hostgui::childSanitizerPrefix() +
@@ -302,7 +301,7 @@ TEST(SegmentsProcess, SchemehostWithTheSegmentsEndsCleanly)
     // No settings of their own.
     EXPECT_FALSE(QFile::exists(app + "/plugins/consolette.pst"));
     EXPECT_FALSE(QFile::exists(app + "/plugins/wavedeck.pst"));
-    qvtest::remove_tree(root.toStdString());
+    dirs.removeScratch();
 }
 
 TEST(SegmentsProcess, TheConsoleWindowGoesWithTheApplicationObject)
@@ -330,13 +329,11 @@ TEST(SegmentsProcess, TheConsoleWindowGoesWithTheApplicationObject)
         return;
     }
 
-    const QString root = QString::fromStdString(qvtest::make_temp_dir("qvconexit"));
-    ASSERT_FALSE(root.isEmpty());
-    ASSERT_TRUE(QDir().mkpath(root + "/plugins"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(QV_APP_PLUGIN_DIR "/consolette.so"),
-                            root + "/plugins/consolette.so"));
+    qvtest::ScratchApp dirs;
+    ASSERT_TRUE(dirs.makeScratch("qvconexit"));
+    ASSERT_TRUE(dirs.addToApp(QV_APP_PLUGIN_DIR "/consolette.so", "plugins/consolette.so"));
     const std::string cmd =
-        hostgui::childSanitizerPrefix() + "QV_CONSOLE_EXIT_DIR='" + root.toStdString() +
+        hostgui::childSanitizerPrefix() + "QV_CONSOLE_EXIT_DIR='" + dirs.app.toStdString() +
         "' QT_QPA_PLATFORM=offscreen timeout 60 '" +
         QCoreApplication::applicationFilePath().toStdString() +
         "' --gtest_filter=SegmentsProcess.TheConsoleWindowGoesWithTheApplicationObject 2>&1";
@@ -346,5 +343,5 @@ TEST(SegmentsProcess, TheConsoleWindowGoesWithTheApplicationObject)
               std::string::npos)
         << r.out;
     EXPECT_EQ(r.out.find("Sanitizer"), std::string::npos) << r.out;
-    qvtest::remove_tree(root.toStdString());
+    dirs.removeScratch();
 }
