@@ -2,9 +2,9 @@
 // programs of their own (schemehost copied into a scratch application
 // directory by scratch_app.h, a test program in a mode of its own): with
 // the sanitizer options that leave out the leaks of the font and D-Bus
-// libraries (tests/host/lsan_children.supp), and full stack unwinding so
-// that such a report is recognised wherever it was allocated.  The
-// including target defines QV_HOST_FIXTURES (tests/host/fixtures).
+// libraries (lsan_children.supp here), and full stack unwinding so that
+// such a report is recognised wherever it was allocated.  The including
+// target defines QV_TEST_SUPPORT_DIR (this folder).
 #ifndef QV_TEST_CHILD_PROCESS_H
 #define QV_TEST_CHILD_PROCESS_H
 
@@ -21,7 +21,7 @@ namespace hostgui {
 
 inline QString childLsanOptions()
 {
-    return QStringLiteral("suppressions=" QV_HOST_FIXTURES "/../lsan_children.supp");
+    return QStringLiteral("suppressions=" QV_TEST_SUPPORT_DIR "/lsan_children.supp");
 }
 
 inline QString childAsanOptions()
