@@ -1,5 +1,5 @@
 """The one PNG writer of the icon scripts (host/icons, ide/icons,
-plugins/wavedeck, tests/plugins/virtualdevice; scripts/fileicons.py holds
+plugins/wavedeck, tests/testplugins/virtualdevice; scripts/fileicons.py holds
 the file-command icons the host and the IDE share): an RGBA image of filled shapes on a
 transparent ground, written without any library.
 """

@@ -19,8 +19,8 @@
 // (tests/corpus/regen.sh): only for a change of behaviour that is meant.
 #include <gtest/gtest.h>
 
-#include "../common/qv_command.h"
-#include "../common/qv_tempdir.h"
+#include "../support/qv_command.h"
+#include "../support/qv_tempdir.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // The extension loader (test libraries in a directory of their own, see
-// tests/extensions) and the dorvane extension library, in process.
+// tests/testplugins/extensions) and the dorvane extension library, in process.
 #include <gtest/gtest.h>
 
 #include <QByteArray>

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "../common/qv_command.h"
+#include "../support/qv_command.h"
 #include "cc.h"
 #include "test_util.h"
 

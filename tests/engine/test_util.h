@@ -9,7 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "../common/qv_tempdir.h"
+#include "../support/qv_tempdir.h"
 #include "env.h"
 #include "ext_loader.h"
 #include "qv_errors.h"

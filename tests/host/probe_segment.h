@@ -10,7 +10,7 @@
 #include <QStringList>
 
 #include "segment.h"
-#include "../plugins/probe_settings.h"
+#include "../testplugins/probe_settings.h"
 
 class ProbeSegment : public QObject, public PluginInterface
 {

@@ -18,10 +18,10 @@
 
 #include <iostream>
 
-#include "../plugins/runprobe/runprobe.h"
-#include "../plugins/virtualdevice/virtualdevice.h"
+#include "../testplugins/runprobe/runprobe.h"
+#include "../testplugins/virtualdevice/virtualdevice.h"
 #include "child_process.h"
-#include "qv_tempdir.h"
+#include "scratch_app.h"
 
 namespace {
 
@@ -68,44 +68,28 @@ struct ProgramRun {
     QString console, dock;
 };
 
-class HostDebug : public ::testing::Test
+class HostDebug : public ::testing::Test, protected qvtest::ScratchApp
 {
 protected:
     void SetUp() override
     {
-        root = QString::fromStdString(qvtest::make_temp_dir("qvhostdebug"));
-        ASSERT_FALSE(root.isEmpty());
-        app = root + "/app";
-        work = root + "/work";
-        ASSERT_TRUE(hostgui::copySchemehost(app));
-        ASSERT_TRUE(QDir().mkpath(app + "/qvext"));
-        ASSERT_TRUE(QDir().mkpath(work));
-        const struct {
-            const char *from;
-            QString to;
-        } copies[] = {
-            {QV_QVSTUDIO_PATH, app + "/qvstudio.so"},
-            {QV_CONSOLETTE_PATH, app + "/plugins/consolette.so"},
-            {QV_RUNPROBE_PATH, app + "/plugins/runprobe.so"},
-            {QV_QV_CONSOLE_PATH, app + "/qvext/qv_console.so"},
-        };
-        for (const auto &c : copies)
-            ASSERT_TRUE(QFile::copy(QString::fromUtf8(c.from), c.to)) << c.from;
+        ASSERT_TRUE(makeScratch("qvhostdebug"));
+        ASSERT_TRUE(addSchemehost());
+        ASSERT_TRUE(addToApp(QV_QVSTUDIO_PATH, "qvstudio.so"));
+        ASSERT_TRUE(addToApp(QV_CONSOLETTE_PATH, "plugins/consolette.so"));
+        ASSERT_TRUE(addToApp(QV_RUNPROBE_PATH, "plugins/runprobe.so"));
+        ASSERT_TRUE(addToApp(QV_QV_CONSOLE_PATH, "qvext/qv_console.so"));
         for (const char *name : {"sum.qv", "compile_error.qv"})
-            ASSERT_TRUE(QFile::copy(QStringLiteral(QV_IDE_FIXTURES "/debug_host/") + name,
-                                    work + "/" + name))
-                << name;
+            ASSERT_TRUE(addToWork(QStringLiteral(QV_IDE_FIXTURES "/debug_host/") + name, name));
     }
 
     void TearDown() override
     {
         if (!HasFailure())
-            qvtest::remove_tree(root.toStdString());
+            removeScratch();
         else
             std::cerr << "the run's directories are kept in " << root.toStdString() << std::endl;
     }
-
-    QString root, app, work;
 };
 
 } // namespace

@@ -16,10 +16,10 @@
 
 #include <iostream>
 
-#include "../plugins/runprobe/runprobe.h"
-#include "../plugins/virtualdevice/virtualdevice.h"
+#include "../testplugins/runprobe/runprobe.h"
+#include "../testplugins/virtualdevice/virtualdevice.h"
 #include "child_process.h"
-#include "qv_tempdir.h"
+#include "scratch_app.h"
 
 namespace {
 
@@ -40,34 +40,30 @@ void PrintTo(const QuitCase &c, std::ostream *os)
     *os << c.how;
 }
 
-class HostExit : public ::testing::TestWithParam<QuitCase>
+class HostExit : public ::testing::TestWithParam<QuitCase>, protected qvtest::ScratchApp
 {
 protected:
     void SetUp() override
     {
-        root = QString::fromStdString(qvtest::make_temp_dir("qvhostexit"));
-        ASSERT_FALSE(root.isEmpty());
-        app = root + "/app";
-        work = root + "/work";
-        ASSERT_TRUE(hostgui::copySchemehost(app));
-        ASSERT_TRUE(QDir().mkpath(app + "/qvext"));
-        ASSERT_TRUE(QDir().mkpath(work));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(QV_QVSTUDIO_PATH), app + "/qvstudio.so"));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(QV_RUNPROBE_PATH), app + "/plugins/runprobe.so"));
+        ASSERT_TRUE(makeScratch("qvhostexit"));
+        ASSERT_TRUE(addSchemehost());
+        ASSERT_TRUE(makeAppDir("qvext"));
+        ASSERT_TRUE(addToApp(QV_QVSTUDIO_PATH, "qvstudio.so"));
+        ASSERT_TRUE(addToApp(QV_RUNPROBE_PATH, "plugins/runprobe.so"));
         program = work + "/twoputs.qv";
-        ASSERT_TRUE(QFile::copy(QStringLiteral(QV_IDE_FIXTURES "/debug_host/twoputs.qv"), program));
+        ASSERT_TRUE(addToWork(QV_IDE_FIXTURES "/debug_host/twoputs.qv", "twoputs.qv"));
         ASSERT_TRUE(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner));
     }
 
     void TearDown() override
     {
         if (!HasFailure())
-            qvtest::remove_tree(root.toStdString());
+            removeScratch();
         else
             std::cerr << "the run's directories are kept in " << root.toStdString() << std::endl;
     }
 
-    QString root, app, work, program;
+    QString program;
 };
 
 TEST_P(HostExit, TheQuestionComesAndTheHostEndsWithZero)

@@ -37,7 +37,7 @@
 #include "dock5.h"
 #include "ext_loader.h"
 #include "mainwindow.h"
-#include "qv_tempdir.h"
+#include "scratch_app.h"
 #include "textcodec.h"
 
 namespace idetest {
@@ -53,17 +53,13 @@ inline void dockMessageHook(const char *text)
         theMainWindow->showEngineText(text);
 }
 
-class IdeFixture : public ::testing::Test
+class IdeFixture : public ::testing::Test, public qvtest::ScratchApp
 {
 public:
     void SetUp() override
     {
-        root = QString::fromStdString(qvtest::make_temp_dir("qvide"));
-        ASSERT_FALSE(root.isEmpty());
-        app = root + "/app";
-        work = root + "/work";
-        ASSERT_TRUE(QDir().mkpath(app + "/qvext"));
-        ASSERT_TRUE(QDir().mkpath(work));
+        ASSERT_TRUE(makeScratch("qvide"));
+        ASSERT_TRUE(makeAppDir("qvext"));
         oldCwd = QDir::currentPath();
         QDir::setCurrent(work);
         qvpaths::setApplicationDir(app);
@@ -79,7 +75,7 @@ public:
         ext_set_dir(nullptr);
         qvpaths::setApplicationDir(QString());
         QDir::setCurrent(oldCwd);
-        qvtest::remove_tree(root.toStdString());
+        removeScratch();
     }
 
     // Builds the window (not shown); it lives until the test ends or
@@ -150,7 +146,7 @@ public:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
-    QString root, app, work, oldCwd;
+    QString oldCwd;
     QByteArray extDir;
     MESSAGE_HOOK oldHook = nullptr;
     BoxWatcher watcher;

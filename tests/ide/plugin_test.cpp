@@ -34,7 +34,7 @@
 #include "con_print.h"
 #include "qv_command.h"
 #include "qv_metatypes.h"
-#include "qv_tempdir.h"
+#include "scratch_app.h"
 #include "segment.h"
 
 namespace {
@@ -114,19 +114,14 @@ public slots:
 
 namespace {
 
-class PluginTest : public ::testing::Test
+class PluginTest : public ::testing::Test, protected qvtest::ScratchApp
 {
 protected:
     void SetUp() override
     {
-        root = QString::fromStdString(qvtest::make_temp_dir("qvideplugin"));
-        ASSERT_FALSE(root.isEmpty());
-        app = root + "/app";
-        work = root + "/work";
-        ASSERT_TRUE(QDir().mkpath(app));
-        ASSERT_TRUE(QDir().mkpath(work));
+        ASSERT_TRUE(makeScratch("qvideplugin"));
         module = app + "/qvstudio.so";
-        ASSERT_TRUE(QFile::copy(QStringLiteral(QV_QVSTUDIO_PATH), module));
+        ASSERT_TRUE(addToApp(QV_QVSTUDIO_PATH, "qvstudio.so"));
         oldCwd = QDir::currentPath();
         QDir::setCurrent(work);
         qvpaths::setApplicationDir(app);
@@ -151,7 +146,7 @@ protected:
             QMetaObject::invokeMethod(window, "slExit");
         qvpaths::setApplicationDir(QString());
         QDir::setCurrent(oldCwd);
-        qvtest::remove_tree(root.toStdString());
+        removeScratch();
     }
 
     // Wires a client to the rows, as the host does: the client's requests
@@ -209,7 +204,7 @@ protected:
         return to;
     }
 
-    QString root, app, work, oldCwd, module;
+    QString oldCwd, module;
     qvtest::BoxWatcher watcher;
     QPluginLoader loader;
     QObject *plugin = nullptr;
@@ -519,17 +514,12 @@ TEST(PluginInOwnDirectory, LookupReachesTheExtensionLibraries)
         return;
     }
 
-    const QString root = QString::fromStdString(qvtest::make_temp_dir("qvidelookup"));
-    ASSERT_FALSE(root.isEmpty());
-    const QString app = root + "/app", work = root + "/work";
-    ASSERT_TRUE(QDir().mkpath(app + "/qvext"));
-    ASSERT_TRUE(QDir().mkpath(work));
-    const QString program = app + "/ide_tests";
-    ASSERT_TRUE(QFile::copy(QCoreApplication::applicationFilePath(), program));
-    ASSERT_TRUE(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner |
-                                                   QFile::ExeOwner));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(QV_QVSTUDIO_PATH), app + "/qvstudio.so"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(QV_QV_CONSOLE_PATH), app + "/qvext/qv_console.so"));
+    qvtest::ScratchApp dirs;
+    ASSERT_TRUE(dirs.makeScratch("qvidelookup"));
+    const QString program = dirs.app + "/ide_tests";
+    ASSERT_TRUE(dirs.addProgram(QCoreApplication::applicationFilePath(), "ide_tests"));
+    ASSERT_TRUE(dirs.addToApp(QV_QVSTUDIO_PATH, "qvstudio.so"));
+    ASSERT_TRUE(dirs.addToApp(QV_QV_CONSOLE_PATH, "qvext/qv_console.so"));
 
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -537,7 +527,7 @@ TEST(PluginInOwnDirectory, LookupReachesTheExtensionLibraries)
     env.insert("QT_QPA_PLATFORM", "offscreen");
     hostgui::addChildSanitizerOptions(env);
     child.setProcessEnvironment(env);
-    child.setWorkingDirectory(work);
+    child.setWorkingDirectory(dirs.work);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(program, {"--gtest_filter=PluginInOwnDirectory.*"});
     ASSERT_TRUE(child.waitForStarted(10000));
@@ -550,7 +540,7 @@ TEST(PluginInOwnDirectory, LookupReachesTheExtensionLibraries)
     EXPECT_EQ(child.exitCode(), 0) << output;
     EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
     child.waitForFinished(5000);
-    qvtest::remove_tree(root.toStdString());
+    dirs.removeScratch();
 }
 
 TEST(PluginModule, ExportsOnlyQtsPluginEntries)

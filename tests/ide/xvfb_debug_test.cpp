@@ -55,12 +55,10 @@ protected:
         XvfbIdeFixture::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_TRUE(QDir().mkpath(app + "/qvext"));
-        ASSERT_TRUE(
-            QFile::copy(QStringLiteral(QV_CONSOLETTE_PATH), app + "/plugins/consolette.so"));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(QV_QV_CONSOLE_PATH), app + "/qvext/qv_console.so"));
+        ASSERT_TRUE(addToApp(QV_CONSOLETTE_PATH, "plugins/consolette.so"));
+        ASSERT_TRUE(addToApp(QV_QV_CONSOLE_PATH, "qvext/qv_console.so"));
         program = work + "/sum.qv";
-        ASSERT_TRUE(QFile::copy(QStringLiteral(QV_IDE_FIXTURES "/debug_host/sum.qv"), program));
+        ASSERT_TRUE(addToWork(QV_IDE_FIXTURES "/debug_host/sum.qv", "sum.qv"));
     }
 
     // Keys as xdotool names them to the window that has the input focus;

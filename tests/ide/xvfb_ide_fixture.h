@@ -17,7 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "child_process.h"
-#include "qv_tempdir.h"
+#include "scratch_app.h"
 #include "xvfb_server.h"
 
 namespace idetest {
@@ -52,21 +52,17 @@ inline QRect box(const QImage &image, QRgb colour, const QRect &region)
     return found;
 }
 
-class XvfbIdeFixture : public ::testing::Test
+class XvfbIdeFixture : public ::testing::Test, protected qvtest::ScratchApp
 {
 protected:
     void SetUp() override
     {
-        root = QString::fromStdString(qvtest::make_temp_dir("qvxvfbide"));
-        ASSERT_FALSE(root.isEmpty());
-        app = root + "/app";
-        work = root + "/work";
-        ASSERT_TRUE(hostgui::copySchemehost(app));
-        ASSERT_TRUE(QDir().mkpath(work));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(QV_QVSTUDIO_PATH), app + "/qvstudio.so"));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(QV_RUNPROBE_PATH), app + "/plugins/runprobe.so"));
+        ASSERT_TRUE(makeScratch("qvxvfbide"));
+        ASSERT_TRUE(addSchemehost());
+        ASSERT_TRUE(addToApp(QV_QVSTUDIO_PATH, "qvstudio.so"));
+        ASSERT_TRUE(addToApp(QV_RUNPROBE_PATH, "plugins/runprobe.so"));
         program = work + "/squares.qv";
-        ASSERT_TRUE(QFile::copy(QStringLiteral(QV_IDE_FIXTURES "/plugin/squares.qv"), program));
+        ASSERT_TRUE(addToWork(QV_IDE_FIXTURES "/plugin/squares.qv", "squares.qv"));
 
         QFile fonts(root + "/fonts.conf");
         ASSERT_TRUE(fonts.open(QIODevice::WriteOnly));
@@ -85,7 +81,7 @@ protected:
             host.waitForFinished(5000);
         }
         server.stop();
-        qvtest::remove_tree(root.toStdString());
+        removeScratch();
     }
 
     std::string x(const QString &command, bool mustSucceed = true)
@@ -136,7 +132,7 @@ protected:
         return QString::fromStdString(x(search, false)).split('\n', Qt::SkipEmptyParts).value(0);
     }
 
-    QString root, app, work, program, hostWindow;
+    QString program, hostWindow;
     qvtest::XvfbServer server;
     QProcess host;
 };

@@ -2,8 +2,8 @@
 // files and projects, the command run in it, its output and exit status.
 #include <gtest/gtest.h>
 
-#include "../common/qv_command.h"
-#include "../common/qv_tempdir.h"
+#include "../support/qv_command.h"
+#include "../support/qv_tempdir.h"
 
 #include <cstdio>
 #include <fstream>

@@ -13,7 +13,7 @@
 #include "child_process.h"
 #include "host_test_util.h"
 #include "qv_command.h"
-#include "qv_tempdir.h"
+#include "scratch_app.h"
 
 namespace {
 
@@ -29,15 +29,12 @@ QString shellQuote(const QString &s)
 TEST(SchemehostProcess, StartsLoadsAndEndsAfterEverySegmentAnswered)
 {
     using namespace hosttest;
-    const QString root = QString::fromStdString(qvtest::make_temp_dir("qvhostproc"));
-    ASSERT_FALSE(root.isEmpty());
-    const QString app = root + "/app", work = root + "/work";
-    ASSERT_TRUE(hostgui::copySchemehost(app));
-    ASSERT_TRUE(QDir().mkpath(work));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(QV_TEST_PLUGIN_DIR "/probe.so"),
-                            app + "/plugins/probe.so"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(QV_TEST_PLUGIN_DIR "/runtime_good.so"),
-                            app + "/qvstudio.so"));
+    qvtest::ScratchApp dirs;
+    ASSERT_TRUE(dirs.makeScratch("qvhostproc"));
+    const QString &app = dirs.app, &work = dirs.work;
+    ASSERT_TRUE(dirs.addSchemehost());
+    ASSERT_TRUE(dirs.addToApp(QV_TEST_PLUGIN_DIR "/probe.so", "plugins/probe.so"));
+    ASSERT_TRUE(dirs.addToApp(QV_TEST_PLUGIN_DIR "/runtime_good.so", "qvstudio.so"));
 
     const QString cmd = "cd " + shellQuote(work) +
                         " && " + QString::fromStdString(hostgui::childSanitizerPrefix()) +
@@ -50,7 +47,7 @@ TEST(SchemehostProcess, StartsLoadsAndEndsAfterEverySegmentAnswered)
     QByteArray core = readAll(fixture("coresettings_first.pst"));
     core.replace("@APP@", app.toUtf8());
     EXPECT_EQ(readAll(work + "/coresettings.pst"), core);
-    qvtest::remove_tree(root.toStdString());
+    dirs.removeScratch();
 }
 
 // The last scheme names a file nested far deeper than a scheme: the host
@@ -61,15 +58,12 @@ TEST(SchemehostProcess, StartsLoadsAndEndsAfterEverySegmentAnswered)
 TEST(SchemehostProcess, ALastSchemeNestedTooDeepIsRefusedAndTheWindowShows)
 {
     using namespace hosttest;
-    const QString root = QString::fromStdString(qvtest::make_temp_dir("qvhostdeep"));
-    ASSERT_FALSE(root.isEmpty());
-    const QString app = root + "/app", work = root + "/work";
-    ASSERT_TRUE(hostgui::copySchemehost(app));
-    ASSERT_TRUE(QDir().mkpath(work));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(QV_TEST_PLUGIN_DIR "/probe.so"),
-                            app + "/plugins/probe.so"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(QV_TEST_PLUGIN_DIR "/runtime_good.so"),
-                            app + "/qvstudio.so"));
+    qvtest::ScratchApp dirs;
+    ASSERT_TRUE(dirs.makeScratch("qvhostdeep"));
+    const QString &app = dirs.app, &work = dirs.work;
+    ASSERT_TRUE(dirs.addSchemehost());
+    ASSERT_TRUE(dirs.addToApp(QV_TEST_PLUGIN_DIR "/probe.so", "plugins/probe.so"));
+    ASSERT_TRUE(dirs.addToApp(QV_TEST_PLUGIN_DIR "/runtime_good.so", "qvstudio.so"));
     const QByteArray core = "[General]\nSettingsDefined=true\nlastSceneLoaded=deep\n"
                             "pluginSettingsDir=" + app.toUtf8() + "/plugins\n";
     {
@@ -91,5 +85,5 @@ TEST(SchemehostProcess, ALastSchemeNestedTooDeepIsRefusedAndTheWindowShows)
     EXPECT_EQ(r.status, 0) << r.out;
     // The failed scheme is kept, as every failed last scheme is.
     EXPECT_EQ(readAll(work + "/coresettings.pst"), core);
-    qvtest::remove_tree(root.toStdString());
+    dirs.removeScratch();
 }

@@ -22,7 +22,7 @@
 #include "child_process.h"
 #include "host_test_util.h"
 #include "qv_command.h"
-#include "qv_tempdir.h"
+#include "scratch_app.h"
 #include "xvfb_server.h"
 
 namespace {
@@ -64,21 +64,16 @@ QList<QRect> blobs(const QImage &image, QRgb colour, const QRect &region)
     return found;
 }
 
-class XvfbHost : public ::testing::Test
+class XvfbHost : public ::testing::Test, protected qvtest::ScratchApp
 {
 protected:
     void SetUp() override
     {
-        root = QString::fromStdString(qvtest::make_temp_dir("qvxvfb"));
-        ASSERT_FALSE(root.isEmpty());
-        app = root + "/app";
-        work = root + "/work";
-        ASSERT_TRUE(hostgui::copySchemehost(app));
-        ASSERT_TRUE(QDir().mkpath(work));
-        const QString plugins = QStringLiteral(QV_TEST_PLUGIN_DIR);
-        ASSERT_TRUE(QFile::copy(plugins + "/probe.so", app + "/plugins/probe.so"));
-        ASSERT_TRUE(QFile::copy(plugins + "/probe3.so", app + "/plugins/probe3.so"));
-        ASSERT_TRUE(QFile::copy(plugins + "/runtime_good.so", app + "/qvstudio.so"));
+        ASSERT_TRUE(makeScratch("qvxvfb"));
+        ASSERT_TRUE(addSchemehost());
+        ASSERT_TRUE(addToApp(QV_TEST_PLUGIN_DIR "/probe.so", "plugins/probe.so"));
+        ASSERT_TRUE(addToApp(QV_TEST_PLUGIN_DIR "/probe3.so", "plugins/probe3.so"));
+        ASSERT_TRUE(addToApp(QV_TEST_PLUGIN_DIR "/runtime_good.so", "qvstudio.so"));
 
         ASSERT_TRUE(server.start(root, "1280x1024x24")) << "Xvfb did not start";
         display = server.display;
@@ -92,7 +87,7 @@ protected:
         }
         server.stop();
         if (qEnvironmentVariableIsEmpty("QV_KEEP_XVFB_SHOTS"))
-            qvtest::remove_tree(root.toStdString());
+            removeScratch();
         else
             std::cerr << "screenshots kept in " << root.toStdString() << std::endl;
     }
@@ -176,7 +171,7 @@ protected:
               .arg(to.y()));
     }
 
-    QString root, app, work, display, window;
+    QString display, window;
     QRect frame;
     qvtest::XvfbServer server;
     QProcess host;

@@ -1,10 +1,10 @@
-// How the GUI tests (the host's and the IDE's) start Qt programs of their
-// own (schemehost copied into a scratch application directory, a test
-// program in a mode of its own): with the sanitizer options that leave out
-// the leaks of the font and D-Bus libraries (tests/host/lsan_children.supp),
-// and full stack unwinding so that such a report is recognised wherever it
-// was allocated.  The including target defines QV_SCHEMEHOST_PATH and
-// QV_HOST_FIXTURES (tests/host/fixtures).
+// How the GUI tests (the host's, the plug-ins' and the IDE's) start Qt
+// programs of their own (schemehost copied into a scratch application
+// directory by scratch_app.h, a test program in a mode of its own): with
+// the sanitizer options that leave out the leaks of the font and D-Bus
+// libraries (lsan_children.supp here), and full stack unwinding so that
+// such a report is recognised wherever it was allocated.  The including
+// target defines QV_TEST_SUPPORT_DIR (this folder).
 #ifndef QV_TEST_CHILD_PROCESS_H
 #define QV_TEST_CHILD_PROCESS_H
 
@@ -19,20 +19,9 @@
 
 namespace hostgui {
 
-// An application directory for the real program: app/ with an empty
-// plugins/ and a copy of schemehost (never a link: the program finds its
-// directory through /proc/self/exe).
-inline bool copySchemehost(const QString &app)
-{
-    const QString program = app + QStringLiteral("/schemehost");
-    return QDir().mkpath(app + QStringLiteral("/plugins")) &&
-           QFile::copy(QStringLiteral(QV_SCHEMEHOST_PATH), program) &&
-           QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-}
-
 inline QString childLsanOptions()
 {
-    return QStringLiteral("suppressions=" QV_HOST_FIXTURES "/../lsan_children.supp");
+    return QStringLiteral("suppressions=" QV_TEST_SUPPORT_DIR "/lsan_children.supp");
 }
 
 inline QString childAsanOptions()

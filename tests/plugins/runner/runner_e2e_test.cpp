@@ -20,10 +20,10 @@
 
 #include <iostream>
 
-#include "../../plugins/runprobe/runprobe.h"
-#include "../../plugins/virtualdevice/virtualdevice.h"
+#include "../../testplugins/runprobe/runprobe.h"
+#include "../../testplugins/virtualdevice/virtualdevice.h"
 #include "host_test_util.h"
-#include "qv_tempdir.h"
+#include "scratch_app.h"
 
 namespace {
 
@@ -122,35 +122,21 @@ const QString kRunStatistics =
     QStringLiteral("\\nExecution time \\d+\\.\\d\\d sec, \\n\\n\\d+ calls, average call speed "
                    "(\\d+\\.\\d\\d op/sec|is huge value, cannot report)\\n\\n");
 
-class RunnerEndToEnd : public ::testing::Test
+class RunnerEndToEnd : public ::testing::Test, protected qvtest::ScratchApp
 {
 protected:
     void SetUp() override
     {
-        root = QString::fromStdString(qvtest::make_temp_dir("qvrunnere2e"));
-        ASSERT_FALSE(root.isEmpty());
-        app = root + "/app";
-        work = root + "/work";
-        // Copies, never links: the host finds its directory through
-        // /proc/self/exe, which resolves links.
-        ASSERT_TRUE(hostgui::copySchemehost(app));
-        ASSERT_TRUE(QDir().mkpath(app + "/qvext"));
-        ASSERT_TRUE(QDir().mkpath(work));
+        ASSERT_TRUE(makeScratch("qvrunnere2e"));
+        ASSERT_TRUE(addSchemehost());
         const QString testPlugins = QStringLiteral(QV_TEST_PLUGIN_DIR);
-        const struct {
-            QString from, to;
-        } copies[] = {
-            {kBuildApp + "/qvrunner.so", app + "/qvrunner.so"},
-            {kBuildApp + "/plugins/consolette.so", app + "/plugins/consolette.so"},
-            {kBuildApp + "/plugins/wavedeck.so", app + "/plugins/wavedeck.so"},
-            {testPlugins + "/runprobe.so", app + "/plugins/runprobe.so"},
-            {testPlugins + "/virtualdevice.so", app + "/plugins/virtualdevice.so"},
-            {kBuildApp + "/qvext/dorvane.so", app + "/qvext/dorvane.so"},
-            {kBuildApp + "/qvext/qv_console.so", app + "/qvext/qv_console.so"},
-            {kBuildApp + "/qvext/qv_wavedeck.so", app + "/qvext/qv_wavedeck.so"},
-        };
-        for (const auto &c : copies)
-            ASSERT_TRUE(QFile::copy(c.from, c.to)) << c.from.toStdString();
+        // The runtime module, segments and extension libraries of the
+        // build's application directory where the build has them.
+        for (const char *file : {"qvrunner.so", "plugins/consolette.so", "plugins/wavedeck.so",
+                                 "qvext/dorvane.so", "qvext/qv_console.so", "qvext/qv_wavedeck.so"})
+            ASSERT_TRUE(addToApp(kBuildApp + "/" + file, file));
+        ASSERT_TRUE(addToApp(testPlugins + "/runprobe.so", "plugins/runprobe.so"));
+        ASSERT_TRUE(addToApp(testPlugins + "/virtualdevice.so", "plugins/virtualdevice.so"));
         ASSERT_TRUE(QDir(app).entryList({"qvstudio.*"}).isEmpty());
 
         for (const char *name : {"coresettings.pst", "e2e.qrs", "e2e.qv", "runtime_error.qv",
@@ -163,12 +149,10 @@ protected:
     void TearDown() override
     {
         if (!HasFailure())
-            qvtest::remove_tree(root.toStdString());
+            removeScratch();
         else
             std::cerr << "the run's directories are kept in " << root.toStdString() << std::endl;
     }
-
-    QString root, app, work;
 };
 
 } // namespace

@@ -1,7 +1,7 @@
 // A scheme host in the test's own process: a scratch application
-// directory (plugins/ and runtime modules copied from the test plug-ins),
-// a scratch working directory, and a watcher that records every message
-// box and answers it with OK.
+// directory and working directory (scratch_app.h; plugins/ and runtime
+// modules copied from the test plug-ins), and a watcher that records every
+// message box and answers it with OK.
 #ifndef QV_TEST_HOST_FIXTURE_H
 #define QV_TEST_HOST_FIXTURE_H
 
@@ -23,7 +23,7 @@
 #include "appdir.h"
 #include "box_watcher.h"
 #include "mainwindow.h"
-#include "qv_tempdir.h"
+#include "scratch_app.h"
 #include "segments.h"
 
 namespace hostgui {
@@ -31,17 +31,13 @@ namespace hostgui {
 using qvtest::Box;
 using qvtest::BoxWatcher;
 
-class HostFixture : public ::testing::Test
+class HostFixture : public ::testing::Test, public qvtest::ScratchApp
 {
 public:
     void SetUp() override
     {
-        root = QString::fromStdString(qvtest::make_temp_dir("qvhost"));
-        ASSERT_FALSE(root.isEmpty());
-        app = root + "/app";
-        work = root + "/work";
-        ASSERT_TRUE(QDir().mkpath(app + "/plugins"));
-        ASSERT_TRUE(QDir().mkpath(work));
+        ASSERT_TRUE(makeScratch("qvhost"));
+        ASSERT_TRUE(makeAppDir("plugins"));
         oldCwd = QDir::currentPath();
         QDir::setCurrent(work);
         qvpaths::setApplicationDir(app);
@@ -52,32 +48,26 @@ public:
         window.reset();
         qvpaths::setApplicationDir(QString());
         QDir::setCurrent(oldCwd);
-        qvtest::remove_tree(root.toStdString());
+        removeScratch();
     }
 
-    // The built test plug-in file (tests/plugins).
+    // The built test plug-in file (tests/testplugins).
     static QString built(const QString &file)
     {
         return QStringLiteral(QV_TEST_PLUGIN_DIR "/") + file;
     }
 
-    static void copy(const QString &from, const QString &to)
-    {
-        QFile::remove(to);
-        ASSERT_TRUE(QFile::copy(from, to)) << from.toStdString() << " -> " << to.toStdString();
-    }
-
     // A copy of a test plug-in in plugins/, under its own name or as.
     void addPlugin(const QString &file, const QString &as = QString())
     {
-        copy(built(file), app + "/plugins/" + (as.isEmpty() ? file : as));
+        ASSERT_TRUE(addToApp(built(file), "plugins/" + (as.isEmpty() ? file : as)));
     }
 
     // A copy of a test runtime module in the application directory, as
     // (for example) "qvstudio.so".
     void addRuntime(const QString &file, const QString &as)
     {
-        copy(built(file), app + "/" + as);
+        ASSERT_TRUE(addToApp(built(file), as));
     }
 
     // Runs the start-up; the window is kept until the test ends.
@@ -98,7 +88,7 @@ public:
         return nullptr;
     }
 
-    QString root, app, work, oldCwd;
+    QString oldCwd;
     BoxWatcher watcher;
     std::unique_ptr<MainWindow> window;
 };

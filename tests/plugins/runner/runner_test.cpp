@@ -506,8 +506,8 @@ class RunnerHostTest : public HostFixture
 
 TEST_F(RunnerHostTest, HostRunsAProgramIntoTheConsole)
 {
-    copy(QStringLiteral(QV_RUNNER_PATH), app + "/qvrunner.so");
-    copy(QStringLiteral(QV_APP_PLUGIN_DIR "/consolette.so"), app + "/plugins/consolette.so");
+    ASSERT_TRUE(addToApp(QV_RUNNER_PATH, "qvrunner.so"));
+    ASSERT_TRUE(addToApp(QV_APP_PLUGIN_DIR "/consolette.so", "plugins/consolette.so"));
     MainWindow *w = startHost();
     ASSERT_TRUE(w);
     EXPECT_TRUE(watcher.boxes.isEmpty()) << watcher.boxes.value(0);

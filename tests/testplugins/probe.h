@@ -1,7 +1,7 @@
 /*
  * probe.h - the scheme host's test plug-ins, and the probe's callback table.
  *
- * Every library here is built into ${CMAKE_BINARY_DIR}/tests/plugins
+ * Every library here is built into ${CMAKE_BINARY_DIR}/tests/testplugins
  * (QV_TEST_PLUGIN_DIR) and nowhere else; tests copy the files they need
  * into a scratch application directory, renaming them where a test wants
  * a particular scan order or a runtime module's name ("qvstudio.so").
