@@ -16,64 +16,15 @@
 #include "qv_errors.h"
 #include "ty_builtin.h"
 #include "vd_values.h"
-#include "view_fixture.h"
+#include "choice_fixture.h"
 
 using namespace idetest;
 
 namespace {
 
-class ChoiceTest : public ViewFixture
+class ChoiceTest : public ChoiceFixture
 {
 public:
-    void SetUp() override
-    {
-        ViewFixture::SetUp();
-        activate();
-    }
-
-    void activate()
-    {
-        dock = window->dock2;
-        ASSERT_NE(dock, nullptr);
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    }
-
-    // A new window with a new empty program.
-    void fresh()
-    {
-        restart();
-        activate();
-    }
-
-    // Keys to whatever has the focus, as the user types them.
-    static void type(const QString &keys)
-    {
-        for (QChar ch : keys) {
-            QWidget *to = QApplication::focusWidget();
-            ASSERT_NE(to, nullptr);
-            if (ch == QLatin1Char(' '))
-                QTest::keyClick(to, Qt::Key_Space, Qt::NoModifier);
-            else
-                QTest::keyClick(to, ch.toLatin1());
-        }
-    }
-    static void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier)
-    {
-        QWidget *to = QApplication::focusWidget();
-        ASSERT_NE(to, nullptr);
-        QTest::keyClick(to, k, mods);
-    }
-
-    QStringList listed() const
-    {
-        QStringList out;
-        for (int i = 0; i < dock->list->count(); ++i)
-            out << dock->list->item(i)->text();
-        return out;
-    }
-
     // The cursor on an item of the view, the view focused.
     void at(const QString &label)
     {
@@ -94,7 +45,6 @@ public:
 
     std::string chainText() const { return text(chain()); }
 
-    Dock2 *dock = nullptr;
 };
 
 // int x ; int a[10] ; str s ; float f ; then the statements under test.

@@ -13,57 +13,15 @@
 #include "qv_errors.h"
 #include "ty_builtin.h"
 #include "vd_values.h"
-#include "view_fixture.h"
+#include "choice_fixture.h"
 
 using namespace idetest;
 
 namespace {
 
-class InputEditTest : public ViewFixture
+class InputEditTest : public ChoiceFixture
 {
 public:
-    void SetUp() override
-    {
-        ViewFixture::SetUp();
-        if (HasFatalFailure())
-            return;
-        activate();
-    }
-
-    void activate()
-    {
-        dock = window->dock2;
-        ASSERT_NE(dock, nullptr);
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    }
-
-    // A new window with a new empty program.
-    void fresh()
-    {
-        restart();
-        activate();
-    }
-
-    static void type(const QString &keys)
-    {
-        for (QChar ch : keys) {
-            QWidget *to = QApplication::focusWidget();
-            ASSERT_NE(to, nullptr);
-            if (ch == QLatin1Char(' '))
-                QTest::keyClick(to, Qt::Key_Space, Qt::NoModifier);
-            else
-                QTest::keyClick(to, ch.toLatin1());
-        }
-    }
-    static void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier)
-    {
-        QWidget *to = QApplication::focusWidget();
-        ASSERT_NE(to, nullptr);
-        QTest::keyClick(to, k, mods);
-    }
-
     // The cursor on an item, the view focused.
     void at(Gitem *g)
     {
@@ -101,14 +59,6 @@ public:
         return QString::fromLatin1(readFile(path));
     }
 
-    QStringList listed() const
-    {
-        QStringList out;
-        for (int i = 0; i < dock->list->count(); ++i)
-            out << dock->list->item(i)->text();
-        return out;
-    }
-
     // A double click on the list's entry of that text.
     void doubleClick(const QString &entry)
     {
@@ -130,8 +80,6 @@ public:
         STRDESC *s = v && v->type == TY(TY_STR) ? vd_str(v) : nullptr;
         return s ? QString::fromLatin1(s->begin, int(s->end - s->begin)) : QString();
     }
-
-    Dock2 *dock = nullptr;
 };
 
 // A valid name typed over a value of a declaration: the declared variable
