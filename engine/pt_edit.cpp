@@ -173,6 +173,19 @@ void pt_block_destroy(OperationBlock *b)
     }
 }
 
+void pt_block_delete_selected(OperationBlock *b)
+{
+    OperationCall *s = b->first;
+    while (s && s->next) { /* the end marker stays */
+        OperationCall *next = s->next;
+        if (s->selected) {
+            pt_op_destroy(s);
+            pt_call_free(s);
+        }
+        s = next;
+    }
+}
+
 void pt_op_make_indexing(OperationCall *c, VARDESC *array, CallParameter *owner)
 {
     c->desc = 0;

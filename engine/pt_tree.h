@@ -177,6 +177,8 @@ void pt_par_remove(CallParameter *p);
 void pt_par_clear(CallParameter *p);
 void pt_op_destroy(OperationCall *c);
 void pt_block_destroy(OperationBlock *b);
+/* Deletes the statements of b that the statement selection marked. */
+void pt_block_delete_selected(OperationBlock *b);
 void pt_par_set_value(CallParameter *p, VARDESC *v);
 void pt_par_set_block(CallParameter *p, OperationBlock *b, VARDESC *blockConst);
 void pt_op_make_indexing(OperationCall *c, VARDESC *array, CallParameter *owner);

@@ -404,15 +404,7 @@ static void deleteSelection(MainWindow *w)
                 after = t->next;
         if (after)
             w->setCursorAndShow(Gitem::of(after->item));
-        OperationCall *t = b->first;
-        while (t && t->next) {
-            OperationCall *next = t->next;
-            if (t->selected) {
-                pt_op_destroy(t);
-                pt_call_free(t);
-            }
-            t = next;
-        }
+        pt_block_delete_selected(b);
     }
     cur_tree->selection = 0;
     cur_tree->curBlock = nullptr;

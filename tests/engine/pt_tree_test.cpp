@@ -647,6 +647,25 @@ TEST_F(ProgramTree, StatementHoldingACall)
     pt_call_free(clip);
 }
 
+// Deleting the selection takes exactly the marked statements of a block,
+// nested calls with them, and keeps the rest in order with the end marker.
+TEST_F(ProgramTree, SelectedStatementsAreDeleted)
+{
+    OperationCall *a = stmt("+", 2);
+    OperationCall *b = stmt("+", 2);
+    OperationCall *c = stmt("+", 2);
+    OperationCall *d = stmt("+", 2);
+    ASSERT_NE(nested(par(b, 0), "+", 2), nullptr);
+    b->selected = d->selected = 1;
+    pt_block_delete_selected(tree->root);
+    EXPECT_EQ(tree->root->first, a);
+    EXPECT_EQ(a->next, c);
+    EXPECT_EQ(c->next, &tree->root->end);
+    EXPECT_EQ(tree->root->end.prev, c);
+    pt_block_delete_selected(tree->root); // nothing marked: nothing goes
+    EXPECT_EQ(tree->root->first, a);
+}
+
 // A position holds something when a value, a block or a nested call fills
 // it; an unbound one and the end sentinel hold nothing.
 TEST_F(ProgramTree, PositionsHoldingSomething)

@@ -297,24 +297,15 @@ public:
     {
         OperationCall *s = 0;
         if (it.call)
-            s = it.call->owner ? pt_par_statement(it.call->owner) : it.call;
+            s = pt_op_statement(it.call);
         else if (it.par)
             s = pt_par_statement(it.par);
         else if (it.block && it.block->owner)
             s = pt_par_statement(it.block->owner);
         if (!s || !s->selected)
             s = tree->cursor_statement();
-        if (s && s->block) {
-            OperationCall *t = s->block->first;
-            while (t && t->next) {
-                OperationCall *next = t->next;
-                if (t->selected) {
-                    pt_op_destroy(t);
-                    pt_call_free(t);
-                }
-                t = next;
-            }
-        }
+        if (s && s->block)
+            pt_block_delete_selected(s->block);
         tree->selection = 0;
         set_cur({ 0, 0, 0 });
     }
