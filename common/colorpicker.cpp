@@ -42,17 +42,17 @@ QIcon swatch(const QColor &color)
 QColor storedColor(const QColor &color)
 {
     // The record as the colour's own stream form gives it back, so that
-    // the spec is read as the byte it is, never as an enumerator.
+    // the kind is read as the byte it is, never as an enumerator.
     QByteArray bytes;
     {
         QDataStream out(&bytes, QIODevice::WriteOnly);
         out << color;
     }
     QDataStream in(bytes);
-    qint8 spec = 0;
+    qint8 kind = 0;
     quint16 alpha = 0, red = 0, green = 0, blue = 0;
-    in >> spec >> alpha >> red >> green >> blue;
-    switch (spec) {
+    in >> kind >> alpha >> red >> green >> blue;
+    switch (kind) {
     case QColor::Invalid:
     case QColor::Rgb:
     case QColor::Hsv:

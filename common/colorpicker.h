@@ -31,7 +31,7 @@ class QColorDialog;
 class QFrame;
 
 /* A colour as read from a settings file, made safe to use: a file's colour
- * record may carry any spec byte, and one that names no kind of colour is
+ * record may carry any kind byte, and one that names no kind of colour is
  * rebuilt from the record's components as an RGB colour (alpha, red,
  * green, blue).  A colour of a known kind, an invalid one included, is
  * returned as it is. */

@@ -12,8 +12,8 @@
  * value (invalid colour, 0, false, empty text or list, identity), not its
  * default.  A distance or number format the file holds outside the range
  * the settings dialog offers for it is brought into that range, and a
- * colour record whose spec
- * byte names no kind of colour is rebuilt from its components
+ * colour record whose kind byte names no kind of colour is rebuilt from
+ * its components
  * (storedColor), so that the view never lays out or paints with values no
  * dialog could have set.
  *

@@ -25,8 +25,8 @@ static void fault(const char *what, const char *key)
     abort();
 }
 
-// The spec byte of a colour, read from its stream form.
-static int specOf(const QColor &c)
+// The kind byte of a colour, read from its stream form.
+static int kindOf(const QColor &c)
 {
     QByteArray bytes;
     {
@@ -66,8 +66,8 @@ static void job(void *p)
         &s.breakpointColor,    &s.breakpointCursorColor, &s.arrowStopColor,
         &s.storedPositionColor};
     for (const QColor *c : colours) {
-        const int spec = specOf(*c);
-        if (spec < QColor::Invalid || spec > QColor::ExtendedRgb)
+        const int kind = kindOf(*c);
+        if (kind < QColor::Invalid || kind > QColor::ExtendedRgb)
             fault("a colour of no kind", "FontsAndColors");
     }
 }

@@ -514,7 +514,7 @@ namespace {
 // A settings file written by hand, one hostile value in it: distances
 // outside the dialog's ranges (read before as they stood, they overflowed
 // the view's layout) come in clamped to the range; a colour record whose
-// spec byte names no kind of colour comes in rebuilt from its components.
+// kind byte names no kind of colour comes in rebuilt from its components.
 // The IDE lays a program out with them, and the dialog shows them.
 TEST_F(SettingsDlgTest, HostileSettingsFileIsBroughtIntoTheDialogsRanges)
 {
@@ -543,7 +543,7 @@ TEST_F(SettingsDlgTest, HostileSettingsFileIsBroughtIntoTheDialogsRanges)
          "InterLine", -3},
         {"not a number", "ProgramText\\DistanciesAndSizes\\HorSpace=nan", "HorSpace", 3},
         {"many digits", "ProgramText\\OtherSettings\\float_precission=1000", "spinBox", 7},
-        {"bad spec byte",
+        {"bad kind byte",
          "ProgramText\\FontsAndColors\\cursorColor="
          "@Variant(\\0\\0\\0\\x43\\x9\\xff\\xff\\xc8\\xc8\\x64\\x64\\x32\\x32\\0\\0)",
          nullptr, 0},

@@ -1008,7 +1008,7 @@ TEST_F(SettingsDialogTest, RunTimeValuesBeyondTheEditorsOwnRangeAreWrittenAsSent
     }
 }
 
-// A ".pst" colour record whose spec byte names no kind of colour: the
+// A ".pst" colour record whose kind byte names no kind of colour: the
 // colour editor shows the colour its components make.
 TEST_F(SettingsDialogTest, AColourRecordWithABadSpecByteIsShownByItsComponents)
 {
