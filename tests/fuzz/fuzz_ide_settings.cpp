@@ -6,6 +6,7 @@
  * and a colour whose kind is none a colour can have.
  */
 #include "fuzz_common.h"
+#include "fuzz_qt.h"
 
 #include <QGuiApplication>
 
@@ -75,13 +76,7 @@ static void job(void *p)
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     fz_init(argc, argv);
-    // Values of any type a file can name are decoded as in the program,
-    // which has its application (pixmaps and icons need one).
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int qtArgc = 1;
-    static char name[] = "fuzz";
-    static char *qtArgv[] = {name, nullptr};
-    new QGuiApplication(qtArgc, qtArgv);
+    fz_qt_app<QGuiApplication>();
     return 0;
 }
 

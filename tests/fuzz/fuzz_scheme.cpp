@@ -17,6 +17,7 @@
  * directory.
  */
 #include "fuzz_common.h"
+#include "fuzz_qt.h"
 
 #include "appdir.h"
 #include "connectableitem.h"
@@ -145,11 +146,7 @@ extern "C" const char *__lsan_default_suppressions()
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     fz_init(argc, argv);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int qtArgc = 1;
-    static char name[] = "fuzz_scheme";
-    static char *qtArgv[] = {name, nullptr};
-    auto *app = new QApplication(qtArgc, qtArgv);
+    auto *app = fz_qt_app<QApplication>();
     app->installEventFilter(new BoxCloser);
 
     started = QDir::currentPath().toLocal8Bit();

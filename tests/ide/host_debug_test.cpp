@@ -83,13 +83,7 @@ protected:
             ASSERT_TRUE(addToWork(QStringLiteral(QV_IDE_FIXTURES "/debug_host/") + name, name));
     }
 
-    void TearDown() override
-    {
-        if (!HasFailure())
-            removeScratch();
-        else
-            std::cerr << "the run's directories are kept in " << root.toStdString() << std::endl;
-    }
+    void TearDown() override { finishScratch(HasFailure()); }
 };
 
 } // namespace

@@ -55,13 +55,7 @@ protected:
         ASSERT_TRUE(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner));
     }
 
-    void TearDown() override
-    {
-        if (!HasFailure())
-            removeScratch();
-        else
-            std::cerr << "the run's directories are kept in " << root.toStdString() << std::endl;
-    }
+    void TearDown() override { finishScratch(HasFailure()); }
 
     QString program;
 };

@@ -70,6 +70,16 @@ public:
     // Removes the root with everything in it.
     void removeScratch() const { remove_tree(root.toStdString()); }
 
+    // At a test's end: removed after a pass, kept (and named) after a
+    // failure, so that its logs and files can be read.
+    void finishScratch(bool failed) const
+    {
+        if (!failed)
+            removeScratch();
+        else
+            std::cerr << "the run's directories are kept in " << root.toStdString() << std::endl;
+    }
+
     QString root, app, work;
 
 private:

@@ -24,17 +24,23 @@ QString shellQuote(const QString &s)
     return "'" + q + "'";
 }
 
+// The copied host with the probe segment and the test runtime module.
+void layOutProbeHost(qvtest::ScratchApp &dirs, const char *prefix)
+{
+    ASSERT_TRUE(dirs.makeScratch(prefix));
+    ASSERT_TRUE(dirs.addSchemehost());
+    ASSERT_TRUE(dirs.addToApp(QV_TEST_PLUGIN_DIR "/probe.so", "plugins/probe.so"));
+    ASSERT_TRUE(dirs.addToApp(QV_TEST_PLUGIN_DIR "/runtime_good.so", "qvstudio.so"));
+}
+
 } // namespace
 
 TEST(SchemehostProcess, StartsLoadsAndEndsAfterEverySegmentAnswered)
 {
     using namespace hosttest;
     qvtest::ScratchApp dirs;
-    ASSERT_TRUE(dirs.makeScratch("qvhostproc"));
+    ASSERT_NO_FATAL_FAILURE(layOutProbeHost(dirs, "qvhostproc"));
     const QString &app = dirs.app, &work = dirs.work;
-    ASSERT_TRUE(dirs.addSchemehost());
-    ASSERT_TRUE(dirs.addToApp(QV_TEST_PLUGIN_DIR "/probe.so", "plugins/probe.so"));
-    ASSERT_TRUE(dirs.addToApp(QV_TEST_PLUGIN_DIR "/runtime_good.so", "qvstudio.so"));
 
     const QString cmd = "cd " + shellQuote(work) +
                         " && " + QString::fromStdString(hostgui::childSanitizerPrefix()) +
@@ -59,11 +65,8 @@ TEST(SchemehostProcess, ALastSchemeNestedTooDeepIsRefusedAndTheWindowShows)
 {
     using namespace hosttest;
     qvtest::ScratchApp dirs;
-    ASSERT_TRUE(dirs.makeScratch("qvhostdeep"));
+    ASSERT_NO_FATAL_FAILURE(layOutProbeHost(dirs, "qvhostdeep"));
     const QString &app = dirs.app, &work = dirs.work;
-    ASSERT_TRUE(dirs.addSchemehost());
-    ASSERT_TRUE(dirs.addToApp(QV_TEST_PLUGIN_DIR "/probe.so", "plugins/probe.so"));
-    ASSERT_TRUE(dirs.addToApp(QV_TEST_PLUGIN_DIR "/runtime_good.so", "qvstudio.so"));
     const QByteArray core = "[General]\nSettingsDefined=true\nlastSceneLoaded=deep\n"
                             "pluginSettingsDir=" + app.toUtf8() + "/plugins\n";
     {

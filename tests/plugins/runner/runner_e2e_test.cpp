@@ -146,13 +146,7 @@ protected:
                 << name;
     }
 
-    void TearDown() override
-    {
-        if (!HasFailure())
-            removeScratch();
-        else
-            std::cerr << "the run's directories are kept in " << root.toStdString() << std::endl;
-    }
+    void TearDown() override { finishScratch(HasFailure()); }
 };
 
 } // namespace
