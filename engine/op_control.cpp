@@ -176,31 +176,34 @@ static inline int for_next(VARDESC *i, VARDESC *from, VARDESC *to, VARDESC *step
 
 /* Rounds of a for body that runs wholly in place (run_plan_fast), from
  * a state where nothing is pending: the call count stays in a register
- * and is stored whenever anything else may read it.  Returns 1 or -1 when
- * the loop has ended (as for_next); 0 when a record fell back to its
- * handler (*left: how run_plan_from ended that round) or the body block
- * changed (*left = -1: no round run). */
-static int for_fast(VARDESC *i, VARDESC *from, VARDESC *to, VARDESC *step, VARDESC *b,
+ * and is stored whenever anything else may read it.  A stop request is
+ * tested once a round: no step in place asks for one.  The body block
+ * is not read again between such rounds either: no step in place writes
+ * a block slot.  Returns 1 or -1 when the loop has ended (as for_next);
+ * 0 when a record fell back to its handler (*left: how run_plan_from
+ * ended that round). */
+static int for_fast(VARDESC *i, VARDESC *from, VARDESC *to, VARDESC *step,
                     const RUNPLAN *plan, int up, int *left)
 {
     uint32_t cc = call_count;
+    int k;
     for (;;) {
         int at = run_plan_fast(plan, &cc);
-        call_count = cc;
         if (at != plan->n) {
+            call_count = cc;
             *left = run_plan_from(plan, at);
             return 0;
         }
-        if (stop_request.load(std::memory_order_relaxed))
-            return 1;
-        int k = for_next(i, from, to, step, up);
-        if (k)
-            return k;
-        if ((CODEWORD *)b->value.w != plan->blk) {
-            *left = -1;
-            return 0;
+        if (stop_request.load(std::memory_order_relaxed)) {
+            k = 1;
+            break;
         }
+        k = for_next(i, from, to, step, up);
+        if (k)
+            break;
     }
+    call_count = cc;
+    return k;
 }
 
 /* The rounds of a for loop with its body walked in place rather than
@@ -221,11 +224,9 @@ static int for_in_place(VARDESC *i, VARDESC *from, VARDESC *to, VARDESC *step, V
             run_plan_decode(&plan, blk);
         int left = -1;
         if (plan.in_place && !(break_count | continue_count | trace_verbose)) {
-            k = for_fast(i, from, to, step, b, &plan, up, &left);
+            k = for_fast(i, from, to, step, &plan, up, &left);
             if (k)
                 break;
-            if (left < 0)
-                continue; /* the block changed: decoded anew */
         } else {
             left = run_plan_round(&plan);
         }

@@ -155,8 +155,7 @@ void run_delete_all(void)
 
 /* ---- the loops -------------------------------------------------------------------- */
 
-/* Runs a block's exit record (addressed at its handler word) once. */
-static void run_exit_record(CODEWORD *x)
+void run_exit_record(CODEWORD *x)
 {
     OP_HANDLER h = (OP_HANDLER)x[0];
     VARDESC *result = x[2] ? (VARDESC *)x[2] : 0;

@@ -164,6 +164,8 @@ static inline int run_assign(VARDESC *src, VARDESC *dst)
  * block (1) through its exit record, run once; a stop request ends the
  * run; otherwise 0. */
 int run_leave_pending(CODEWORD *exitRecord);
+/* Runs a block's exit record (addressed at its handler word) once. */
+void run_exit_record(CODEWORD *exitRecord);
 /* Block entry's int_init_temps record when it has temporaries, a type
  * other than the scalars among them, or verbose tracing: the handler. */
 void run_init_general(OPERHEADER *r);
@@ -485,7 +487,8 @@ static inline __attribute__((always_inline)) int run_step_fast(OPERHEADER *r, in
     return 0;
 }
 
-/* A record's step in place: 1 done, 0 the handler must run.  It repeats
+/* A record's step in place: 1 done, 2 done and the block is being left
+ * (a return), 0 the handler must run.  It repeats
  * run_step_fast's cases in one switch of its own: a switch that falls
  * back on run_step_fast measured 1 instruction more a loop round and 29
  * more a call. */
@@ -512,7 +515,7 @@ static inline __attribute__((always_inline)) int run_step(OPERHEADER *r, int ste
     case RUN_STEP_PAR_GET:
         return run_step_par_get(result, params);
     case RUN_STEP_RETURN:
-        return run_step_return(params, r->info);
+        return run_step_return(params, r->info) ? 2 : 0;
     case RUN_STEP_DECL_BOOL:
     case RUN_STEP_DECL_INT:
     case RUN_STEP_DECL_UINT:
@@ -541,10 +544,21 @@ static inline int run_plan_from(const RUNPLAN *p, int k)
     }
     for (; k < p->n; ++k) {
         OPERHEADER *r = p->rec[k];
-        if (run_step(r, p->step[k]))
+        int done = run_step(r, p->step[k]);
+        if (__builtin_expect(done == 1, 1)) {
+            /* no step in place touches break_count or continue_count */
             ++call_count;
-        else
-            run_call(r, r->handler);
+            if (__builtin_expect(stop_request.load(std::memory_order_relaxed) != 0, 0))
+                run_leave_pending(p->exit_rec);
+            continue;
+        }
+        if (done) { /* a return: the block is left at once, as after any break */
+            ++call_count;
+            if (p->exit_rec)
+                run_exit_record(p->exit_rec);
+            return 1;
+        }
+        run_call(r, r->handler);
         if (__builtin_expect(run_pending(), 0) && run_leave_pending(p->exit_rec))
             return 1;
     }
@@ -561,23 +575,14 @@ static inline int run_plan_round(const RUNPLAN *p)
     return run_plan_from(p, -1);
 }
 
-/* After a record of a fast round: a stop request ends the run, with the
- * count stored first (the stop handler's block counts on from it). */
-static inline void run_fast_stop(const RUNPLAN *p, uint32_t cc)
-{
-    if (__builtin_expect(stop_request.load(std::memory_order_relaxed) != 0, 0)) {
-        call_count = cc;
-        run_leave_pending(p->exit_rec);
-    }
-}
-
 /* One round of a body whose records all have in-place steps, while
  * break_count, continue_count and trace_verbose are 0 (no step changes
- * them, so after each record only a stop request can be pending).  The
- * call count is kept in *cc, not in call_count.  Returns p->n when the
- * round reached its end; otherwise where a record could not run in place
- * (-1: the init record), for run_plan_from to go on from there once the
- * count is stored. */
+ * them).  The call count is kept in *cc, not in call_count.  No step in
+ * place can ask for a stop, so a request can only come from another
+ * thread, at any moment: the caller tests for one once a round, after
+ * its last record.  Returns p->n when the round reached its end;
+ * otherwise where a record could not run in place (-1: the init record),
+ * for run_plan_from to go on from there once the count is stored. */
 static inline int run_plan_fast(const RUNPLAN *p, uint32_t *cc)
 {
     if (p->init) {
@@ -593,18 +598,18 @@ static inline int run_plan_fast(const RUNPLAN *p, uint32_t *cc)
                 run_scalar_create(t + i);
             }
         }
-        run_fast_stop(p, ++*cc);
+        ++*cc;
     }
     if (p->n == 1) { /* a one-statement body, without the loop */
         if (!run_step_fast(p->rec[0], p->step[0]))
             return 0;
-        run_fast_stop(p, ++*cc);
+        ++*cc;
         return p->n; /* 1, as the caller compares it */
     }
     for (int k = 0; k < p->n; ++k) {
         if (!run_step_fast(p->rec[k], p->step[k]))
             return k;
-        run_fast_stop(p, ++*cc);
+        ++*cc;
     }
     return p->n;
 }
