@@ -32,9 +32,7 @@ static int fail(int number)
  * damaged code file) is refused before its word is run as code. */
 static inline int block_ok(const VARDESC *b)
 {
-    /* The usual case in one test: a live block slot with a code address. */
-    if (!(b->flags & (VF_EMPTY | VF_ARRAY)) && b->value.p &&
-        run_type_off(b->type) == RUN_TY_OFF(TY_BLOCK))
+    if (run_block_live(b)) /* the usual case in one test */
         return 1;
     if (!vd_live(b))
         return 0;
@@ -347,38 +345,23 @@ static int op_exec(VARDESC *, VARDESC **params, uintptr_t info)
 
 /* ---- calls and parameters ------------------------------------------------ */
 
-/* Nesting limit of call: call_depth must stay below this. */
-#define CALL_DEPTH_LIMIT 0xFFFFu
-
-static int op_call(VARDESC *result, VARDESC **params, uintptr_t info)
+/* A decoded block runs call in place (run_call_block) whenever these
+ * checks pass; this handler runs where one fails, and under the traced
+ * and debug loops. */
+int op_call(VARDESC *result, VARDESC **params, uintptr_t info)
 {
     uint32_t count = info_count(info); /* the block and its parameters */
-    uint32_t n = count - 1;
     VARDESC *b = params[0];
     if (!block_ok(b))
         return 0;
-    /* The whole frame must fit before anything is pushed; the words after
-     * top up to the last one before limit are free. */
-    uintptr_t *top = dp_top();
-    size_t room = (size_t)((uintptr_t *)data_page->limit - top) - 1;
-    if (room < (size_t)n + 2)
+    /* The whole frame must fit before anything is pushed. */
+    if (!run_frame_room(count - 1))
         return fail(E_STACKOVF);
-    if ((uint32_t)call_depth + 1u >= CALL_DEPTH_LIMIT)
+    if ((uint32_t)call_depth + 1u >= RUN_CALL_DEPTH_LIMIT)
         return fail(E_NESTING);
-
-    for (uint32_t k = 0; k < n; ++k)
-        top[1 + k] = (uintptr_t)params[1 + k];
-    top[n + 1] = (uintptr_t)result;
-    top[n + 2] = (uintptr_t)count;
-    data_page->top = (char *)(top + n + 2);
-    ++call_depth;
-
+    uintptr_t *top = run_frame_push(result, params, count);
     run_slot(b);
-
-    --call_depth;
-    break_count = 0;
-    continue_count = 0;
-    data_page->top = (char *)top;
+    run_frame_pop(top);
     return 1;
 }
 

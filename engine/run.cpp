@@ -244,6 +244,7 @@ static uint8_t plan_step(OPERHEADER *r, CODEWORD *exit_rec)
            : h == op_ctor_float  ? RUN_STEP_DECL_FLOAT
            : h == op_ctor_uint   ? RUN_STEP_DECL_UINT
            : h == op_ctor_bool   ? RUN_STEP_DECL_BOOL
+           : h == op_call        ? RUN_STEP_CALL_BLOCK
                                  : RUN_STEP_CALL;
 }
 
@@ -273,17 +274,33 @@ void run_plan_decode(RUNPLAN *p, CODEWORD *blk)
             p->in_place = 0;
 }
 
-void run_block(const uintptr_t *blockWord)
+static inline void run_block_in(CODEWORD *blk)
 {
     if (++run_nesting > RUN_MAX_NESTING)
         run_error(E_NESTING);
-    CODEWORD *blk = (CODEWORD *)*blockWord;
     const RUNPLAN *p = plan_run ? stored_plan(blk) : 0;
     if (p)
         run_plan_round(p);
     else
         run_walk(blk);
     --run_nesting;
+}
+
+void run_block(const uintptr_t *blockWord) { run_block_in((CODEWORD *)*blockWord); }
+
+int run_call_block(OPERHEADER *r)
+{
+    VARDESC **params = r->params;
+    uint32_t count = info_count(r->info); /* the block and its parameters */
+    VARDESC *b = params[0];
+    if (!run_block_live(b) || !run_frame_room(count - 1) ||
+        (uint32_t)call_depth + 1u >= RUN_CALL_DEPTH_LIMIT)
+        return 0;
+    ++call_count;
+    uintptr_t *top = run_frame_push(r->result, params, count);
+    run_block_in((CODEWORD *)b->value.w);
+    run_frame_pop(top);
+    return 1;
 }
 
 void run_block_debug(const uintptr_t *blockWord)

@@ -94,6 +94,43 @@ int int_position(OP_HANDLER h);
 static inline uintptr_t *dp_top(void) { return (uintptr_t *)data_page->top; }
 static inline uintptr_t dp_count(void) { return *dp_top(); }
 
+/* Nesting limit of call: call_depth must stay below this. */
+#define RUN_CALL_DEPTH_LIMIT 0xFFFFu
+
+/* Room for a frame of n parameters: the words after top up to the last
+ * one before limit are free. */
+static inline int run_frame_room(uint32_t n)
+{
+    uintptr_t *top = dp_top();
+    return (size_t)((uintptr_t *)data_page->limit - top) - 1 >= (size_t)n + 2;
+}
+
+/* Pushes the frame of a call whose room was checked (params[0] is the
+ * block, count counts it) and returns the top to give back to
+ * run_frame_pop. */
+static inline uintptr_t *run_frame_push(VARDESC *result, VARDESC **params, uint32_t count)
+{
+    uintptr_t *top = dp_top();
+    uint32_t n = count - 1;
+    for (uint32_t k = 0; k < n; ++k)
+        top[1 + k] = (uintptr_t)params[1 + k];
+    top[n + 1] = (uintptr_t)result;
+    top[n + 2] = (uintptr_t)count;
+    data_page->top = (char *)(top + n + 2);
+    ++call_depth;
+    return top;
+}
+
+/* After the called block: a break, continue or return inside it ends
+ * with the call. */
+static inline void run_frame_pop(uintptr_t *top)
+{
+    --call_depth;
+    break_count = 0;
+    continue_count = 0;
+    data_page->top = (char *)top;
+}
+
 /* The empty block: an exit-record word of 0 and the end word. */
 extern const uintptr_t run_empty_block[2];
 
@@ -140,6 +177,14 @@ static inline void run_scalar_create(VARDESC *t)
 /* What a scalar type's destroy leaves in a live slot that is no array,
  * with the flag vd_delete sets after it. */
 static inline void run_scalar_delete(VARDESC *v) { v->flags |= VF_EMPTY; }
+
+/* A live block slot with a code address: what call, exec and the loops
+ * run without further checks. */
+static inline int run_block_live(const VARDESC *b)
+{
+    return !(b->flags & (VF_EMPTY | VF_ARRAY)) && b->value.p &&
+           run_type_off(b->type) == RUN_TY_OFF(TY_BLOCK);
+}
 
 /* convert_or_assign, with the same built-in scalar type on both sides
  * done in place: that type's assign copies the value word. */
@@ -290,6 +335,7 @@ int op_ctor_uint(VARDESC *result, VARDESC **params, uintptr_t info);
 int op_ctor_float(VARDESC *result, VARDESC **params, uintptr_t info);
 int op_par_get(VARDESC *result, VARDESC **params, uintptr_t info);
 int op_return(VARDESC *result, VARDESC **params, uintptr_t info);
+int op_call(VARDESC *result, VARDESC **params, uintptr_t info);
 
 /* How a decoded record runs: its handler called, or one of the steps
  * below in place, or the exit record through run_exit_fast.  The four
@@ -298,7 +344,7 @@ enum {
     RUN_STEP_CALL, RUN_STEP_ADD, RUN_STEP_SUB, RUN_STEP_MUL, RUN_STEP_ADD_ASSIGN,
     RUN_STEP_SUB_ASSIGN, RUN_STEP_ASSIGN, RUN_STEP_SIN, RUN_STEP_EXIT, RUN_STEP_PAR_GET,
     RUN_STEP_RETURN, RUN_STEP_DECL_BOOL, RUN_STEP_DECL_INT, RUN_STEP_DECL_UINT,
-    RUN_STEP_DECL_FLOAT
+    RUN_STEP_DECL_FLOAT, RUN_STEP_CALL_BLOCK
 };
 
 #define RUN_PLAN_MAX 16
@@ -322,6 +368,13 @@ typedef struct RUNPLAN {
 } RUNPLAN;
 
 void run_plan_decode(RUNPLAN *p, CODEWORD *blk);
+
+/* call as a step of a decoded block: op_call's checks and frame, and the
+ * called block entered as run_block enters it, without the handler's
+ * and run_block's own frames.  The record is counted before the called
+ * block runs, as run_call counts it.  0, with nothing done, when a check
+ * fails: op_call then runs and reports it. */
+int run_call_block(OPERHEADER *r);
 
 /* The steps in place.  Each does what its handler does for slots of the
  * built-in scalar types (the arithmetic selected by the result's type, or
@@ -488,7 +541,8 @@ static inline __attribute__((always_inline)) int run_step_fast(OPERHEADER *r, in
 }
 
 /* A record's step in place: 1 done, 2 done and the block is being left
- * (a return), 0 the handler must run.  It repeats
+ * (a return), 3 done and counted (a call), 0 the handler must run.  It
+ * repeats
  * run_step_fast's cases in one switch of its own: a switch that falls
  * back on run_step_fast measured 1 instruction more a loop round and 29
  * more a call. */
@@ -521,6 +575,8 @@ static inline __attribute__((always_inline)) int run_step(OPERHEADER *r, int ste
     case RUN_STEP_DECL_UINT:
     case RUN_STEP_DECL_FLOAT:
         return run_step_decl(TY_BOOL + (step - RUN_STEP_DECL_BOOL), result, params, r->info);
+    case RUN_STEP_CALL_BLOCK:
+        return run_call_block(r) ? 3 : 0;
     }
     return 0;
 }
@@ -530,7 +586,7 @@ static inline __attribute__((always_inline)) int run_step(OPERHEADER *r, int ste
  * reached its end and the test after its last record found nothing
  * pending; 1: it was left by a break or continue, or no test followed a
  * record. */
-static inline int run_plan_from(const RUNPLAN *p, int k)
+static inline __attribute__((always_inline)) int run_plan_from(const RUNPLAN *p, int k)
 {
     if (k < 0) {
         if (p->init) {
@@ -552,10 +608,19 @@ static inline int run_plan_from(const RUNPLAN *p, int k)
                 run_leave_pending(p->exit_rec);
             continue;
         }
+        if (done == 3) { /* a call: it leaves no break or continue pending */
+            if (__builtin_expect(stop_request.load(std::memory_order_relaxed) != 0, 0))
+                run_leave_pending(p->exit_rec);
+            continue;
+        }
         if (done) { /* a return: the block is left at once, as after any break */
             ++call_count;
-            if (p->exit_rec)
-                run_exit_record(p->exit_rec);
+            if (p->exit_rec) {
+                /* the exit record's header is the word before its handler */
+                OPERHEADER *x = (OPERHEADER *)(p->exit_rec - 1);
+                if (!run_exit_fast(x->handler, x->result, x->params, x->info))
+                    run_exit_record(p->exit_rec);
+            }
             return 1;
         }
         run_call(r, r->handler);
@@ -566,7 +631,7 @@ static inline int run_plan_from(const RUNPLAN *p, int k)
 }
 
 /* One round of a decoded body, nesting already counted. */
-static inline int run_plan_round(const RUNPLAN *p)
+static inline __attribute__((always_inline)) int run_plan_round(const RUNPLAN *p)
 {
     if (__builtin_expect(p->n < 0, 0)) {
         run_walk(p->blk);

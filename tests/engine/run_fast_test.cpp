@@ -217,6 +217,37 @@ const std::vector<Case> &loop_cases()
           " block g { str t \"y\"; int b 2; stdout b t; }; call g; call g; puts \"\";"
           " for i 1 2 1 { int c (i + 1); stdout (str c) c; }; puts \"\";",
           "1x1x \n2y2y \n2233 \n", 0 },
+        { "a call in a called block and a call of the same block from a loop",
+          "block g { int p; p = (par# 0); return (p * 2); };"
+          " block f { int a; int q; q = (par# 0); a = (call g q); return (a + 1); };"
+          " int i; int s 0; int t; for i 1 5 1 { s += (call f i); }; t = (call f 10); puts s t;",
+          "35 21 \n", 0 },
+        { "a break or continue inside a called block ends with the call",
+          "block f { break; puts \"never\"; }; block g { continue; puts \"never\"; };"
+          " int i; int n 0; for i 1 3 1 { call f; call g; n += 1; }; puts n;",
+          "3 \n", 0 },
+        { "a called block that returns nothing leaves the result slot as made",
+          "block f { }; block g { return 7; }; int i; int r 5; int s 0;"
+          " for i 1 3 1 { r = (call f); s += r; r = (call g); s += r; }; puts r s;",
+          "7 21 \n", 0 },
+        { "stop inside a called block: after its record, then onstop",
+          "int n 0; int c 0; onstop { puts \"onstop\" n c; }; block f { c += 1; if (c == 2) { stop;"
+          " n += 100; }; n += 10; }; int i; for i 1 5 1 { call f; };",
+          "onstop 10 2 \n", 38 },
+        { "an error inside a called block keeps its origin and count",
+          "block f { int x; x = (10 / (par# 0)); }; int i; for i 1 5 1 { call f (2 - i); };",
+          nullptr, 35 },
+        { "calling a block variable declared without a block",
+          "block m; int i; int n 0; for i 1 2 1 { call m; n += 1; }; puts n;", "2 \n", 0 },
+        { "a call whose parameters no longer fit: error 3 from the handler",
+          "int d 0; onerror { puts \"onerror\" (errorcode) d; };"
+          " block f { d += 1; call f 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1; };"
+          " int i; for i 1 2 1 { call f; };",
+          nullptr, 3 },
+        { "the called block replaced between calls",
+          "block f { puts \"one\"; code f g; }; block g { puts \"two\"; }; int i;"
+          " for i 1 3 1 { call f; };",
+          "one \ntwo \ntwo \n", 0 },
         { "while-style loop and switch beside for",
           "int i; int n 0; loop { n += 1; breakif (n == 5); }; switch 1 { n = 0; } { n += 10; };"
           " for i 1 2 1 { switch 0 { n += 1; } { n = 0; }; }; puts n;",
