@@ -248,6 +248,24 @@ static uint8_t plan_step(OPERHEADER *r, CODEWORD *exit_rec)
                                  : RUN_STEP_CALL;
 }
 
+/* The step that runs a record of step a and the next, of step b, in one;
+ * a when the two are no such pair. */
+static uint8_t plan_pair(uint8_t a, uint8_t b)
+{
+    int arith = a == RUN_STEP_ADD || a == RUN_STEP_SUB || a == RUN_STEP_MUL;
+    if (b == RUN_STEP_ASSIGN) {
+        if (arith)
+            return (uint8_t)(RUN_STEP_ADD_SET + (a - RUN_STEP_ADD));
+        if (a == RUN_STEP_PAR_GET)
+            return RUN_STEP_PAR_GET_SET;
+        if (a == RUN_STEP_CALL_BLOCK)
+            return RUN_STEP_CALL_SET;
+    }
+    if (b == RUN_STEP_RETURN && arith)
+        return (uint8_t)(RUN_STEP_ADD_RETURN + (a - RUN_STEP_ADD));
+    return a;
+}
+
 void run_plan_decode(RUNPLAN *p, CODEWORD *blk)
 {
     p->blk = blk;
@@ -272,6 +290,9 @@ void run_plan_decode(RUNPLAN *p, CODEWORD *blk)
     for (int k = 0; k < p->n; ++k)
         if (p->step[k] == RUN_STEP_CALL || p->step[k] > RUN_STEP_EXIT)
             p->in_place = 0;
+    if (!p->in_place) /* a body run wholly in place keeps its single steps */
+        for (int k = 0; k + 1 < p->n; ++k)
+            p->step[k] = plan_pair(p->step[k], p->step[k + 1]);
 }
 
 static inline void run_block_in(CODEWORD *blk)

@@ -268,7 +268,8 @@ static inline void run_init_record(OPERHEADER *r)
  * nothing is left touched (0) and the handler must run: the slots are
  * checked and marked in one pass, and the marks made before a slot that
  * fails are taken back. */
-static inline int run_exit_fast(OP_HANDLER h, VARDESC *result, VARDESC **params, uintptr_t info)
+static inline __attribute__((always_inline)) int run_exit_fast(OP_HANDLER h, VARDESC *result, VARDESC **params,
+                                                         uintptr_t info)
 {
     if (h != int_delete_vars || trace_verbose)
         return 0;
@@ -339,12 +340,24 @@ int op_call(VARDESC *result, VARDESC **params, uintptr_t info);
 
 /* How a decoded record runs: its handler called, or one of the steps
  * below in place, or the exit record through run_exit_fast.  The four
- * declaration steps follow the order of the scalar types (TY_BOOL on). */
+ * declaration steps follow the order of the scalar types (TY_BOOL on).
+ *
+ * The last steps run a record and the one after it in one step: the
+ * idioms "v = (par# k)", "v = (a + b)", "v = (call f ...)" and
+ * "return (a + b)" (a value made, then assigned or returned).  Each part
+ * is done exactly as its own step would do it, the first part's failure
+ * leaves both records to their own steps, and a second part that cannot
+ * run in place is left to its own; only the test for a stop request
+ * between the two is not made (no first part can ask for one: a stop
+ * inside a called block is acted on there).  Their order follows
+ * RUN_STEP_ADD, SUB and MUL. */
 enum {
     RUN_STEP_CALL, RUN_STEP_ADD, RUN_STEP_SUB, RUN_STEP_MUL, RUN_STEP_ADD_ASSIGN,
     RUN_STEP_SUB_ASSIGN, RUN_STEP_ASSIGN, RUN_STEP_SIN, RUN_STEP_EXIT, RUN_STEP_PAR_GET,
     RUN_STEP_RETURN, RUN_STEP_DECL_BOOL, RUN_STEP_DECL_INT, RUN_STEP_DECL_UINT,
-    RUN_STEP_DECL_FLOAT, RUN_STEP_CALL_BLOCK
+    RUN_STEP_DECL_FLOAT, RUN_STEP_CALL_BLOCK,
+    RUN_STEP_ADD_SET, RUN_STEP_SUB_SET, RUN_STEP_MUL_SET, RUN_STEP_PAR_GET_SET,
+    RUN_STEP_CALL_SET, RUN_STEP_ADD_RETURN, RUN_STEP_SUB_RETURN, RUN_STEP_MUL_RETURN
 };
 
 #define RUN_PLAN_MAX 16
@@ -540,9 +553,30 @@ static inline __attribute__((always_inline)) int run_step_fast(OPERHEADER *r, in
     return 0;
 }
 
+/* The assign record after a first part done and counted: 4 when it ran
+ * in place too and is counted (the plan goes on after it), 3 when its
+ * own step must run it (the plan goes on with it). */
+static inline int run_then_assign(OPERHEADER *r)
+{
+    OPERHEADER *x = run_next(r);
+    if (!run_step_assign(x->result, x->params))
+        return 3;
+    ++call_count;
+    return 4;
+}
+
+/* The return record after a first part done and counted: 2 as a return
+ * step gives it, or 3 when its own step must run it. */
+static inline int run_then_return(OPERHEADER *r)
+{
+    OPERHEADER *x = run_next(r);
+    return run_step_return(x->params, x->info) ? 2 : 3;
+}
+
 /* A record's step in place: 1 done, 2 done and the block is being left
- * (a return), 3 done and counted (a call), 0 the handler must run.  It
- * repeats
+ * (a return: the record is counted by the caller), 3 done and counted
+ * (the plan goes on with the next record), 4 this record and the next
+ * done and counted, 0 the handler must run.  It repeats
  * run_step_fast's cases in one switch of its own: a switch that falls
  * back on run_step_fast measured 1 instruction more a loop round and 29
  * more a call. */
@@ -577,8 +611,34 @@ static inline __attribute__((always_inline)) int run_step(OPERHEADER *r, int ste
         return run_step_decl(TY_BOOL + (step - RUN_STEP_DECL_BOOL), result, params, r->info);
     case RUN_STEP_CALL_BLOCK:
         return run_call_block(r) ? 3 : 0;
+    case RUN_STEP_ADD_SET:
+    case RUN_STEP_SUB_SET:
+    case RUN_STEP_MUL_SET:
+        if (!run_step_arith(RUN_STEP_ADD + (step - RUN_STEP_ADD_SET), result, params, r->info))
+            return 0;
+        ++call_count;
+        return run_then_assign(r);
+    case RUN_STEP_PAR_GET_SET:
+        if (!run_step_par_get(result, params))
+            return 0;
+        ++call_count;
+        return run_then_assign(r);
+    case RUN_STEP_CALL_SET:
+        if (!run_call_block(r))
+            return 0;
+        return run_then_assign(r);
+    case RUN_STEP_ADD_RETURN:
+    case RUN_STEP_SUB_RETURN:
+    case RUN_STEP_MUL_RETURN:
+        if (!run_step_arith(RUN_STEP_ADD + (step - RUN_STEP_ADD_RETURN), result, params, r->info))
+            return 0;
+        ++call_count;
+        return run_then_return(r);
+    case RUN_STEP_CALL:
+        return 0;
     }
-    return 0;
+    /* run_plan_decode gives no other step: no range check in the switch */
+    __builtin_unreachable();
 }
 
 /* The records of a decoded body from position k on (-1: from its init
@@ -608,7 +668,8 @@ static inline __attribute__((always_inline)) int run_plan_from(const RUNPLAN *p,
                 run_leave_pending(p->exit_rec);
             continue;
         }
-        if (done == 3) { /* a call: it leaves no break or continue pending */
+        if (done >= 3) { /* counted; a call leaves no break or continue pending */
+            k += done - 3;
             if (__builtin_expect(stop_request.load(std::memory_order_relaxed) != 0, 0))
                 run_leave_pending(p->exit_rec);
             continue;

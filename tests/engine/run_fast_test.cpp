@@ -561,6 +561,98 @@ TEST_F(RunFast, StepsInPlaceDoWhatTheirHandlersDo)
     }
 }
 
+// A step that runs a record and the next in one does what the two
+// handlers do, counts what it ran, and leaves a second record it cannot
+// do in place to its own step.
+TEST_F(RunFast, PairedStepsDoWhatTheirTwoRecordsDo)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct PairCase {
+        const char *what;
+        int step;
+        const char *first;   // the first record's operation: "+", "*" or "par#"
+        int ty;              // its operands' and result's type
+        uint32_t a, b;       // operand bits (par#: the parameter's)
+        const char *second;  // "=" or "return"
+        int target;          // the assigned variable's or the caller's result slot's type
+        int rc;              // what run_step gives
+        uint32_t counted;    // records counted by the step itself
+    };
+    const std::vector<PairCase> cases = {
+        { "v = (a + b)", RUN_STEP_ADD_SET, "+", TY_INT, 0x7FFFFFFFu, 1, "=", TY_INT, 4, 2 },
+        { "v = (a * b), float", RUN_STEP_MUL_SET, "*", TY_FLOAT, fbits(1.5f), fbits(-2.0f), "=",
+          TY_FLOAT, 4, 2 },
+        { "a str v: the assign runs on its own", RUN_STEP_ADD_SET, "+", TY_INT, 2, 3, "=", TY_STR,
+          3, 1 },
+        { "a NaN: both records run on their own", RUN_STEP_SUB_SET, "-", TY_FLOAT, fbits(nan),
+          fbits(1.0f), "=", TY_FLOAT, 0, 0 },
+        { "v = (par# 0)", RUN_STEP_PAR_GET_SET, "par#", TY_UINT, 0xFFFFFFF0u, 0, "=", TY_UINT, 4, 2 },
+        { "par# of a float into an int result: both on their own", RUN_STEP_PAR_GET_SET, "par#",
+          TY_FLOAT, fbits(2.5f), 0, "=", TY_INT, 0, 0 },
+        { "return (a + b)", RUN_STEP_ADD_RETURN, "+", TY_INT, 40, 2, "return", TY_INT, 2, 1 },
+        { "return (a - b) to a float slot: the return on its own", RUN_STEP_SUB_RETURN, "-", TY_INT,
+          40, 2, "return", TY_FLOAT, 3, 1 },
+    };
+    for (const PairCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        bool isPar = std::string(c.first) == "par#";
+        uint32_t counts[2];
+        VARDESC *temp[2], *target[2];
+        int rets[2] = { 0, 0 };
+        for (int path = 0; path < 2; ++path) {
+            // par# reads its parameter from a call frame: its type is the
+            // temporary's, as the compiler gives it
+            VARDESC *par = slot(c.ty, c.a);
+            temp[path] = slot(isPar ? c.target : c.ty, 0);
+            target[path] = slot(c.target, 0);
+            VARDESC *block = make_var(TY_BLOCK);
+            VARDESC *framed[2] = { block, par };
+            bool isReturn = std::string(c.second) == "return";
+            uintptr_t *top = run_frame_push(isReturn ? target[path] : nullptr, framed, isPar ? 2 : 1);
+            std::vector<VARDESC *> firstParams;
+            if (isPar)
+                firstParams = { slot(TY_UINT, 0) };
+            else
+                firstParams = { slot(c.ty, c.a), slot(c.ty, c.b) };
+            Record one(op_find(c.first)->handler, temp[path], firstParams);
+            Record two(op_find(c.second)->handler, nullptr,
+                       isReturn ? std::vector<VARDESC *>{ temp[path] }
+                                : std::vector<VARDESC *>{ target[path], temp[path] });
+            std::vector<uintptr_t> words = one.w;
+            words.insert(words.end(), two.w.begin(), two.w.end());
+            OPERHEADER *r1 = (OPERHEADER *)words.data();
+            OPERHEADER *r2 = run_next(r1);
+            call_count = 0;
+            break_count = 0;
+            if_c_error = 0;
+            if (path == 0) {
+                rets[0] = run_step(r1, c.step);
+                EXPECT_EQ(rets[0], c.rc);
+                counts[0] = call_count;
+                EXPECT_EQ(counts[0], c.counted);
+                // what the step left to the handlers, as run_plan_from runs it
+                if (rets[0] == 0)
+                    rets[0] = r1->handler(r1->result, r1->params, r1->info);
+                if (rets[0] <= 1 || rets[0] == 3)
+                    r2->handler(r2->result, r2->params, r2->info);
+            } else {
+                EXPECT_EQ(r1->handler(r1->result, r1->params, r1->info), 1);
+                r2->handler(r2->result, r2->params, r2->info);
+            }
+            rets[path] = break_count;
+            run_frame_pop(top);
+        }
+        EXPECT_EQ(rets[0], rets[1]); // the return's break_count
+        EXPECT_EQ(temp[0]->value.w, temp[1]->value.w);
+        EXPECT_EQ(temp[0]->flags, temp[1]->flags);
+        if (c.target != TY_STR) {
+            EXPECT_EQ(target[0]->value.w, target[1]->value.w);
+        } else {
+            EXPECT_EQ(text(target[0]), text(target[1]));
+        }
+    }
+}
+
 // The exit record's fast form marks exactly what int_delete_vars marks,
 // and leaves anything but live built-in scalars to the handler.
 TEST_F(RunFast, ExitRecordInPlace)
