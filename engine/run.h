@@ -527,8 +527,8 @@ static inline int run_step_return(VARDESC **params, uintptr_t info)
 
 /* The steps of a for body's fast round (run_plan_fast): arithmetic,
  * assignment, sin and the exit record, the ones RUNPLAN.in_place allows
- * (a round that runs nothing else keeps the call count in a register);
- * 0 for any other step. */
+ * (a round that runs nothing else keeps the call count in a register).
+ * 1 done, 0 the handler must run; no other step comes here. */
 static inline __attribute__((always_inline)) int run_step_fast(OPERHEADER *r, int step)
 {
     VARDESC *result = r->result;
@@ -550,7 +550,9 @@ static inline __attribute__((always_inline)) int run_step_fast(OPERHEADER *r, in
     case RUN_STEP_EXIT:
         return run_exit_fast(r->handler, result, params, r->info);
     }
-    return 0;
+    /* a plan runs its rounds through here only when every step is one of
+     * these (RUNPLAN.in_place) */
+    __builtin_unreachable();
 }
 
 /* The assign record after a first part done and counted: 4 when it ran
