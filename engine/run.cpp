@@ -15,7 +15,11 @@
  * slots are live built-in scalars.  A for loop under run_block decodes
  * its body once (run_plan_decode) and runs the rounds without entering
  * run_block; the body's nesting level is counted once for all rounds,
- * so error 53 comes at the same depth.
+ * so error 53 comes at the same depth.  Other blocks run_block meets
+ * again are decoded once a run (the plan store below).  In a decoded
+ * block, call enters the called block without op_call's and run_block's
+ * frames (run_call_block), a return leaves through the exit record at
+ * once, and a value made and then assigned or returned runs as one step.
  */
 #include "run.h"
 #include "qv_errors.h"
