@@ -7,7 +7,12 @@
  * without their type functions, and loop bodies decoded once.
  *
  * Every fast path gives exactly what the general path gives: the same
- * slot states, the same call count, the same test after every record.
+ * slot states, the same call count, and after every record the same
+ * test of break and continue.  A stop request is tested after every
+ * record too, except between the records of a for loop's fast round and
+ * the two parts of a paired step: no step in place asks for a stop, so
+ * there a request can only come from another thread, and it is acted on
+ * a few records later, as if it had come then.
  * It applies only where the general path would call the functions of
  * bool, int, uint or float (never an extension type's), and only under
  * run_block: the traced and debug loops keep the general path.
