@@ -180,8 +180,8 @@ static inline int for_next(VARDESC *i, VARDESC *from, VARDESC *to, VARDESC *step
  * a block slot.  Returns 1 or -1 when the loop has ended (as for_next);
  * 0 when a record fell back to its handler (*left: how run_plan_from
  * ended that round). */
-static __attribute__((noinline)) int for_fast(VARDESC *i, VARDESC *from, VARDESC *to, VARDESC *step,
-                    const RUNPLAN *plan, int up, int *left)
+static __attribute__((noinline)) int for_fast(VARDESC *i, VARDESC *from, VARDESC *to,
+                                              VARDESC *step, const RUNPLAN *plan, int up, int *left)
 {
     uint32_t cc = call_count;
     int k;

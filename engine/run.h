@@ -273,8 +273,8 @@ static inline void run_init_record(OPERHEADER *r)
  * nothing is left touched (0) and the handler must run: the slots are
  * checked and marked in one pass, and the marks made before a slot that
  * fails are taken back. */
-static inline __attribute__((always_inline)) int run_exit_fast(OP_HANDLER h, VARDESC *result, VARDESC **params,
-                                                         uintptr_t info)
+static inline __attribute__((always_inline)) int run_exit_fast(OP_HANDLER h, VARDESC *result,
+                                                               VARDESC **params, uintptr_t info)
 {
     if (h != int_delete_vars || trace_verbose)
         return 0;

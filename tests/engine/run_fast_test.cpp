@@ -241,7 +241,8 @@ const std::vector<Case> &loop_cases()
           "block m; int i; int n 0; for i 1 2 1 { call m; n += 1; }; puts n;", "2 \n", 0 },
         { "a call whose parameters no longer fit: error 3 from the handler",
           "int d 0; onerror { puts \"onerror\" (errorcode) d; };"
-          " block f { d += 1; call f 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1; };"
+          " block f { d += 1; call f 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1;"
+          " };"
           " int i; for i 1 2 1 { call f; };",
           nullptr, 3 },
         { "the called block replaced between calls",
@@ -586,7 +587,8 @@ TEST_F(RunFast, PairedStepsDoWhatTheirTwoRecordsDo)
           3, 1 },
         { "a NaN: both records run on their own", RUN_STEP_SUB_SET, "-", TY_FLOAT, fbits(nan),
           fbits(1.0f), "=", TY_FLOAT, 0, 0 },
-        { "v = (par# 0)", RUN_STEP_PAR_GET_SET, "par#", TY_UINT, 0xFFFFFFF0u, 0, "=", TY_UINT, 4, 2 },
+        { "v = (par# 0)", RUN_STEP_PAR_GET_SET, "par#", TY_UINT, 0xFFFFFFF0u, 0, "=", TY_UINT, 4,
+          2 },
         { "par# of a float into an int result: both on their own", RUN_STEP_PAR_GET_SET, "par#",
           TY_FLOAT, fbits(2.5f), 0, "=", TY_INT, 0, 0 },
         { "return (a + b)", RUN_STEP_ADD_RETURN, "+", TY_INT, 40, 2, "return", TY_INT, 2, 1 },
@@ -608,7 +610,8 @@ TEST_F(RunFast, PairedStepsDoWhatTheirTwoRecordsDo)
             VARDESC *block = make_var(TY_BLOCK);
             VARDESC *framed[2] = { block, par };
             bool isReturn = std::string(c.second) == "return";
-            uintptr_t *top = run_frame_push(isReturn ? target[path] : nullptr, framed, isPar ? 2 : 1);
+            uintptr_t *top =
+                run_frame_push(isReturn ? target[path] : nullptr, framed, isPar ? 2 : 1);
             std::vector<VARDESC *> firstParams;
             if (isPar)
                 firstParams = { slot(TY_UINT, 0) };
