@@ -397,6 +397,12 @@ int pt_par_can_delete(CallParameter *p)
                 every position is optional when none is required */
         if (!min)
             return 1;
-        return i >= min - 1 && c->count != min;
+        if (i < min - 1 || c->count == min)
+            return 0;
+        /* The positions after p slide down by one, so the last required
+         * one may go only when the next is of its kind: in form 4 a
+         * typed D[min-1] is followed by the untyped tail (call's block
+         * by its values). */
+        return own_desc(op, i, 1) == own_desc(op, i + 1, 1);
     }
 }

@@ -228,9 +228,10 @@ const std::vector<CallRow> &call_rows()
         { "concat", 3, true, 3, 32,
           { { 0, 0, 0, 1, TY_STR, 0, 0, 0, 0 }, { 1, 1, 0, 1, TY_STR, 0, 0, 1, 1 },
             { 1, 1, 0, 1, TY_STR, 0, 0, 1, 1 }, { 1, 1, 0, 1, TY_STR, 0, 0, 1, 0 } } },
-        // form 4: after the block, the untyped tail descriptor (no variable)
+        // form 4: after the block, the untyped tail descriptor (no variable);
+        // the block stays, a value would slide into its place
         { "call", 4, false, 2, 32,
-          { { 0, 0, 0, 1, TY_BLOCK, 0, 0, 1, 1 }, { 0, -1, 0, 2, T_NONE, 0, 0, 1, 1 },
+          { { 0, 0, 0, 1, TY_BLOCK, 0, 0, 1, 0 }, { 0, -1, 0, 2, T_NONE, 0, 0, 1, 1 },
             { 0, -1, 0, 2, T_NONE, 0, 0, 1, 0 } } },
         // form 4 whose D[0] is untyped: every position follows it
         { "clear", 4, false, 2, 32,

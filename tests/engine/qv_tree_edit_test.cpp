@@ -106,6 +106,14 @@ const EditCase cases[] = {
     // cannot be bound is refused ("... [ 3 ]" reads back with error 48).
     { "LiteralAtIndexingArray", "int a[ 4 ] ; a[ 1 ] = 2 ;", "@9 lit:31", false, -1 },
     { "ElementPastedWithoutItsArray", "int a[ 3 ] ; int b ... ;", "@2 copy @9 paste", false, -1 },
+    // A call's block position takes no value of its untyped tail: the
+    // block cannot be deleted while a value would slide into its place
+    // ("call v 5" reads back with error 17; "( call ( float "5" ) )"
+    // reads back but never compiles).
+    { "BlockOfCallDeleted", "block two { puts 1 ; } ; int v ; call two v 5 ;", "@13 del del",
+      false, -1 },
+    { "BlockOfNestedCallDeleted", "int v ; block t { } ; v = ( call t 5 ) ;", "@12 del del",
+      false, -1 },
 };
 
 // Rows print by name.
