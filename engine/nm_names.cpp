@@ -20,12 +20,16 @@ unsigned nm_find(const char *name, ARRAY *names)
     return NM_NONE;
 }
 
-/* A name may not look like a number or hold a character the scanner
- * treats as punctuation. */
+/* A name may not look like a number, and it holds only bytes that the
+ * scanner reads as part of a word (lx_word_byte: no blank, control byte
+ * or punctuation), '.' and ':' excepted: a name written in a source must
+ * read back as itself. */
 int nm_check(const char *name)
 {
-    if (name[0] == '+' || name[0] == '-' || (name[0] >= '0' && name[0] <= '9') ||
-        strpbrk(name, "`\";()[]{}, .:")) {
+    int bad = name[0] == '+' || name[0] == '-' || (name[0] >= '0' && name[0] <= '9');
+    for (const char *s = name; !bad && *s; ++s)
+        bad = !lx_word_byte(*s) || *s == '.' || *s == ':';
+    if (bad) {
         if_c_error = E_BADNAME;
         return 0;
     }
@@ -37,9 +41,6 @@ int nm_valid(const char *name)
     size_t n = strlen(name);
     if (n == 0 || n > VARNAME_MAX)
         return 0;
-    for (size_t i = 0; i < n; ++i)
-        if (!lx_word_byte(name[i]))
-            return 0;
     int err = if_c_error;
     int ok = nm_check(name) && !ty_find(name) && !op_find(name) && !const_find(name);
     if_c_error = err;

@@ -14,6 +14,10 @@ TEST_F(Values, NameChecks)
         { "a.b", 0 }, { "x y", 0 }, { "1x", 0 }, { "-x", 0 }, { "+x", 0 }, { "a;b", 0 },
         { "a`", 0 },  { "a\"", 0 }, { "f(x)", 0 }, { "a[1]", 0 }, { "{", 0 }, { "a,b", 0 },
         { "a:b", 0 }, { "_1/PI", 1 }, { "", 1 }, { "x1", 1 }, { "имя", 1 },
+        // Control bytes are blanks to the scanner: "int a\tb ;" would read
+        // back as two names, "a\t" as "a".
+        { "a\tb", 0 }, { "a\x0E" "b", 0 }, { "ab\t", 0 }, { "\ta", 0 }, { "a\nb", 0 },
+        { "a\rb", 0 }, { "a\x01", 0 }, { "a\x1F", 0 }, { "a$b", 1 },
     };
     for (const Row &r : rows) {
         if_c_error = 0;

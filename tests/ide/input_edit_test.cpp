@@ -2,7 +2,10 @@
 // a value, the input's text replaced or kept, Return; and what the list's
 // entries do once an input has ended.  Asserted on the program's source,
 // the input and the message dock.
+#include <algorithm>
+
 #include <QApplication>
+#include <QClipboard>
 #include <QGraphicsView>
 #include <QTest>
 
@@ -40,13 +43,21 @@ public:
     }
 
     // Ctrl+Return on the cursor's value, its text replaced by keys (null:
-    // kept), then Return.
+    // kept; a text with a control byte is pasted, as no key types it),
+    // then Return.
     void editValue(const char *keys)
     {
         key(Qt::Key_Return, Qt::ControlModifier);
         if (keys && dock->input->hasFocus()) {
             key(Qt::Key_A, Qt::ControlModifier);
-            type(QString::fromLatin1(keys));
+            const QString text = QString::fromLatin1(keys);
+            const auto control = [](QChar c) { return c < QLatin1Char(' '); };
+            if (std::any_of(text.begin(), text.end(), control)) {
+                QGuiApplication::clipboard()->setText(text);
+                key(Qt::Key_V, Qt::ControlModifier);
+            } else {
+                type(text);
+            }
         }
         key(Qt::Key_Return);
     }
@@ -84,7 +95,8 @@ public:
 
 // A valid name typed over a value of a declaration: the declared variable
 // takes it when the engine's name check allows, a name already taken is
-// refused (error 7).  An initial value is no variable: a str one takes the
+// refused (error 7), a name the scanner would not read back as one word
+// is no name.  An initial value is no variable: a str one takes the
 // text as the string; a bool one refuses it as no variable (error 16); an
 // int or float one refuses it as a text that reads as no number (error 5),
 // as the text compiler would.
@@ -93,6 +105,8 @@ TEST_F(InputEditTest, RenamingAtADeclaration)
     const QString taken = QString::fromLatin1(errmess[E_SAMENAMETYPE]);
     const QString notFound = QString::fromLatin1(errmess[E_VARNOTFOUND]);
     const QString badText = QString::fromLatin1(errmess[E_BADTEXT]);
+    const QString misplaced =
+        QString::fromUtf8("Невозможно вставить параметр данного типа в этом месте.");
     struct Case {
         const char *what;
         int statement, position; // the edited value
@@ -109,6 +123,7 @@ TEST_F(InputEditTest, RenamingAtADeclaration)
         {"an operation's name", 1, 0, "sin", nullptr, nullptr, taken},
         {"a constant's name", 1, 0, "PI", nullptr, nullptr, taken},
         {"another variable's name", 1, 0, "x", nullptr, nullptr, taken},
+        {"a pasted name with a tab", 1, 0, "a\tb", nullptr, nullptr, misplaced},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
