@@ -43,9 +43,11 @@ static inline int block_ok(const VARDESC *b)
     return 1;
 }
 
-static void run_slot(VARDESC *b)
+/* 0 with error 53 when the block could not be entered: the handler
+ * fails, and the error names its record. */
+static int run_slot(VARDESC *b)
 {
-    block_runner(&b->value.w);
+    return block_runner(&b->value.w) ? 1 : fail(E_NESTING);
 }
 
 /* The loop protocol after one round: 1 leaves the loop, 0 goes on.
@@ -88,8 +90,7 @@ static int op_if(VARDESC *, VARDESC **params, uintptr_t info)
         return 1;
     if (!block_ok(b))
         return 0;
-    run_slot(b);
-    return 1;
+    return run_slot(b);
 }
 
 static int is_loop_type(const TYPEDESC *t)
@@ -127,7 +128,8 @@ static int op_loop(VARDESC *, VARDESC **params, uintptr_t info)
         }
     }
     for (uint32_t r = 0; !bounded || r < rounds; ++r) {
-        run_slot(b);
+        if (!run_slot(b))
+            return 0;
         if (v) {
             VARDESC step;
             memset(&step, 0, sizeof step);
@@ -215,7 +217,8 @@ static int for_in_place(VARDESC *i, VARDESC *from, VARDESC *to, VARDESC *step, V
     RUNPLAN plan;
     plan.blk = 0;
     int k;
-    run_body_enter();
+    if (!run_body_enter())
+        return fail(E_NESTING);
     do {
         CODEWORD *blk = (CODEWORD *)b->value.w;
         if (blk != plan.blk)
@@ -252,7 +255,8 @@ static int op_for(VARDESC *, VARDESC **params, uintptr_t)
         return for_in_place(i, from, to, step, b, up);
     int k;
     do {
-        run_slot(b);
+        if (!run_slot(b))
+            return 0;
         if (loop_leave())
             return 1;
         k = for_next(i, from, to, step, up);
@@ -292,9 +296,8 @@ static int op_switch(VARDESC *, VARDESC **params, uintptr_t info)
     if (sel >= nblocks)
         return 1;
     VARDESC *b = params[1 + sel];
-    if (!block_ok(b))
+    if (!block_ok(b) || !run_slot(b))
         return 0;
-    run_slot(b);
     if (break_count < 0)
         return 1;
     if (break_count > 0)
@@ -334,9 +337,8 @@ static int op_exec(VARDESC *, VARDESC **params, uintptr_t info)
 {
     uint32_t n = info_count(info);
     for (uint32_t k = 0; k < n; ++k) {
-        if (!block_ok(params[k]))
+        if (!block_ok(params[k]) || !run_slot(params[k]))
             return 0;
-        run_slot(params[k]);
         if (break_count || continue_count)
             return 1;
     }
@@ -360,9 +362,9 @@ int op_call(VARDESC *result, VARDESC **params, uintptr_t info)
     if ((uint32_t)call_depth + 1u >= RUN_CALL_DEPTH_LIMIT)
         return fail(E_NESTING);
     uintptr_t *top = run_frame_push(result, params, count);
-    run_slot(b);
+    int ran = run_slot(b);
     run_frame_pop(top);
-    return 1;
+    return ran;
 }
 
 /* Number of parameters of the innermost call (0 at the top level). */
@@ -492,14 +494,16 @@ static int slot_holds_block(const VARDESC *b)
 }
 
 /* Runs a handler block; pending counters of the failed or stopped code
- * would otherwise end it after its first record. */
+ * would otherwise end it after its first record.  A handler block that
+ * cannot be entered (the nesting limit) ends the run with error 53. */
 static void run_handler_block(VARDESC *b)
 {
     if (!slot_holds_block(b) || !block_runner)
         return;
     break_count = 0;
     continue_count = 0;
-    run_slot(b);
+    if (!run_slot(b))
+        run_error(E_NESTING);
 }
 
 static void onerror_fire(int number)

@@ -48,8 +48,14 @@ static jmp_buf run_exit;
 static int run_active;
 /* Blocks running inside each other.  Every level is a C call, so the depth
  * is bounded (error 53) long before a thread's stack runs out; threads
- * that run programs get a stack large enough for RUN_MAX_NESTING. */
+ * that run programs get a stack large enough for RUN_MAX_NESTING.  A
+ * block refused at the limit is not entered: the runner returns 0 and the
+ * handler that asked fails, so the error's origin is the record that
+ * entered the block (the call, exec, if or loop), under every loop. */
 static unsigned run_nesting;
+
+/* Whether one more block may be entered. */
+static inline int nesting_room(void) { return run_nesting < RUN_MAX_NESTING; }
 
 /* Blocks run_block meets are decoded once a run and kept here: a block
  * called or entered again (a called block, an if inside a loop) runs from
@@ -123,7 +129,7 @@ int run_program(int traced)
 #else
     block_runner = traced ? run_block_debug : run_block;
 #endif
-    block_runner(&main_block->value.w);
+    block_runner(&main_block->value.w); /* the first level: always entered */
     run_active = 0;
     plan_run = 0;
     return 0;
@@ -221,10 +227,12 @@ void run_init_general(OPERHEADER *r)
         run_record_failed(r);
 }
 
-void run_body_enter(void)
+int run_body_enter(void)
 {
-    if (++run_nesting > RUN_MAX_NESTING)
-        run_error(E_NESTING);
+    if (!nesting_room())
+        return 0;
+    ++run_nesting;
+    return 1;
 }
 
 void run_body_leave(void) { --run_nesting; }
@@ -299,10 +307,10 @@ void run_plan_decode(RUNPLAN *p, CODEWORD *blk)
             p->step[k] = plan_pair(p->step[k], p->step[k + 1]);
 }
 
+/* Runs a block whose nesting level has room (nesting_room). */
 static inline void run_block_in(CODEWORD *blk)
 {
-    if (++run_nesting > RUN_MAX_NESTING)
-        run_error(E_NESTING);
+    ++run_nesting;
     const RUNPLAN *p = plan_run ? stored_plan(blk) : 0;
     if (p)
         run_plan_round(p);
@@ -311,7 +319,13 @@ static inline void run_block_in(CODEWORD *blk)
     --run_nesting;
 }
 
-void run_block(const uintptr_t *blockWord) { run_block_in((CODEWORD *)*blockWord); }
+int run_block(const uintptr_t *blockWord)
+{
+    if (__builtin_expect(!nesting_room(), 0))
+        return 0;
+    run_block_in((CODEWORD *)*blockWord);
+    return 1;
+}
 
 int run_call_block(OPERHEADER *r)
 {
@@ -319,7 +333,7 @@ int run_call_block(OPERHEADER *r)
     uint32_t count = info_count(r->info); /* the block and its parameters */
     VARDESC *b = params[0];
     if (!run_block_live(b) || !run_frame_room(count - 1) ||
-        (uint32_t)call_depth + 1u >= RUN_CALL_DEPTH_LIMIT)
+        (uint32_t)call_depth + 1u >= RUN_CALL_DEPTH_LIMIT || !nesting_room())
         return 0;
     ++call_count;
     uintptr_t *top = run_frame_push(r->result, params, count);
@@ -328,10 +342,11 @@ int run_call_block(OPERHEADER *r)
     return 1;
 }
 
-void run_block_debug(const uintptr_t *blockWord)
+int run_block_debug(const uintptr_t *blockWord)
 {
-    if (++run_nesting > RUN_MAX_NESTING)
-        run_error(E_NESTING);
+    if (!nesting_room())
+        return 0;
+    ++run_nesting;
     CODEWORD *blk = (CODEWORD *)*blockWord;
     CODEWORD *exit_rec = (CODEWORD *)blk[0];
     OPERHEADER *r = (OPERHEADER *)(blk + 1);
@@ -346,9 +361,10 @@ void run_block_debug(const uintptr_t *blockWord)
             call_record(r, h);
         r = (OPERHEADER *)((CODEWORD *)r + info_count(r->info) + OH_WORDS);
         if (leave_block(exit_rec))
-            return;
+            return 1;
     }
     --run_nesting;
+    return 1;
 }
 
 #ifdef QV_RUNNER_ENGINE
@@ -367,10 +383,11 @@ static int trace_kind(OP_HANDLER h)
  * before and after every record that has a handler.  trace_on is read
  * when the block is entered, so tracing switched on inside a block starts
  * with the blocks entered later. */
-void run_block_trace(const uintptr_t *blockWord)
+int run_block_trace(const uintptr_t *blockWord)
 {
-    if (++run_nesting > RUN_MAX_NESTING)
-        run_error(E_NESTING);
+    if (!nesting_room())
+        return 0;
+    ++run_nesting;
     CODEWORD *blk = (CODEWORD *)*blockWord;
     CODEWORD *exit_rec = (CODEWORD *)blk[0];
     OPERHEADER *r = (OPERHEADER *)(blk + 1);
@@ -389,9 +406,10 @@ void run_block_trace(const uintptr_t *blockWord)
         first = 0;
         r = (OPERHEADER *)((CODEWORD *)r + info_count(r->info) + OH_WORDS);
         if (leave_block(exit_rec))
-            return;
+            return 1;
     }
     --run_nesting;
+    return 1;
 }
 #endif
 

@@ -35,8 +35,11 @@
 typedef void (*DEBUG_HOOK)(OPERHEADER *record); /* record addressed at its origin word */
 typedef void (*ONERROR_HOOK)(int number);
 typedef void (*VOID_HOOK)(void);
-/* Runs the block whose address is in the given value word. */
-typedef void (*BLOCK_RUNNER)(const uintptr_t *blockWord);
+/* Runs the block whose address is in the given value word: 1; 0, with
+ * nothing run, when entering it would pass RUN_MAX_NESTING.  The handler
+ * that asked then fails with error 53, so that the error names its
+ * record, the one that entered the block. */
+typedef int (*BLOCK_RUNNER)(const uintptr_t *blockWord);
 /* kind: internal phase number, or negative for an ordinary operation. */
 typedef void (*TRACE_HOOK)(int kind, int before, const char *sourceText, OPERHEADER *record,
                            uintptr_t ignored, VARDESC *result, VARDESC **params, uintptr_t info);
@@ -68,12 +71,13 @@ enum { PH_INDEX = 0, PH_CONVERT = 1, PH_DELETE = 2, PH_CREATE = 3, PH_RESULTS = 
 /* 0 when the program ran to its end, else the error that ended it (38:
  * stopped on request). */
 int run_program(int traced);
-void run_block(const uintptr_t *blockWord);
-void run_block_debug(const uintptr_t *blockWord);
+/* The block runners (BLOCK_RUNNER). */
+int run_block(const uintptr_t *blockWord);
+int run_block_debug(const uintptr_t *blockWord);
 #ifdef QV_RUNNER_ENGINE
 /* The runner's build: the traced loop that reports every record to the
  * trace printer (the debugger's loop serves the IDE's build). */
-void run_block_trace(const uintptr_t *blockWord);
+int run_block_trace(const uintptr_t *blockWord);
 #endif
 [[noreturn]] void run_error(int number);
 void run_delete_all(void);
@@ -220,9 +224,10 @@ void run_exit_record(CODEWORD *exitRecord);
  * other than the scalars among them, or verbose tracing: the handler. */
 void run_init_general(OPERHEADER *r);
 /* A loop about to run its body in place counts the body's nesting level
- * once for all its rounds (error 53 exactly where run_block gives it) and
- * gives it back when it ends. */
-void run_body_enter(void);
+ * once for all its rounds (error 53 exactly where run_block gives it:
+ * 0, with nothing counted, and the loop's handler fails) and gives it
+ * back when it ends. */
+int run_body_enter(void);
 void run_body_leave(void);
 
 /* break_count, continue_count and a stop request in one test. */

@@ -406,6 +406,71 @@ TEST_F(RunFast, NestingLimitInsideForBodies)
     EXPECT_EQ(d.fast.out, " depth 13107");
 }
 
+// The block refused at the nesting limit is not entered: the error names
+// the record that would have entered it, in both loops.  The wrappers
+// around the recursive call set which record that is: main is level 1,
+// climb's first round level 2, and each round takes one level for climb
+// and one a wrapper, so level 65536 is refused at wrapper 65534 % rounds
+// (0: climb's block, entered by call).  At least four wrappers, or the
+// call frames fill the parameter stack first.  at: the text the record
+// starts with.
+struct NestingCase {
+    const char *what;
+    const char *text;
+    const char *at;
+};
+
+struct NestingRuns {
+    const NestingCase *c;
+    RunResult fast, general;
+};
+
+void nesting_runs(void *p)
+{
+    NestingRuns *d = (NestingRuns *)p;
+    d->fast = run_text(d->c->text, 0);
+    d->general = run_text(d->c->text, 1);
+}
+
+TEST_F(RunFast, NestingLimitNamesTheRecordThatEnteredTheBlock)
+{
+    const NestingCase cases[] = {
+        // 65534 % 7 == 0: climb's block, entered by call (in place under
+        // run_block)
+        { "call",
+          "block climb { exec { exec { exec { exec { exec { exec { call climb; }; }; }; }; }; }; };"
+          " call climb; puts \"never\";",
+          "call climb; }" },
+        // 65534 % 5 == 4
+        { "if",
+          "block climb { exec { exec { exec { if TRUE { call climb; }; }; }; }; };"
+          " call climb; block other { puts \"x\"; };",
+          "if TRUE" },
+        // 65534 % 6 == 2 for the rest
+        { "exec",
+          "block climb { if TRUE { exec { if TRUE { if TRUE { if TRUE { call climb; };"
+          " }; }; }; }; }; call climb;",
+          "exec {" },
+        { "loop",
+          "block climb { exec { loop { exec { exec { exec { call climb; }; }; }; } 1; }; };"
+          " call climb;",
+          "loop {" },
+        { "for in place",
+          "int i; block climb { exec { for i 1 1 1 { exec { exec { exec { call climb; };"
+          " }; }; }; }; }; call climb;",
+          "for i" },
+    };
+    for (const NestingCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        NestingRuns d;
+        d.c = &c;
+        on_big_stack(nesting_runs, &d);
+        EXPECT_EQ(d.fast.run, E_NESTING);
+        EXPECT_EQ(d.fast, d.general);
+        EXPECT_EQ(d.fast.origin, (long)std::string(c.text).find(c.at));
+    }
+}
+
 // A stop request from another thread ends a loop that runs in place after
 // some record; the onstop block sees a state that some round left.
 TEST_F(RunFast, StopRequestFromAnotherThreadEndsAnInPlaceLoop)
