@@ -17,7 +17,12 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 . "$root/scripts/deps.sh"
 qv_install_deps
-cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+# Configured once: the build reconfigures by itself when a CMakeLists.txt
+# changes, so a warm start goes straight to the (no-op) build.
+if [ ! -f "$root/build/build.ninja" ] ||
+    ! grep -qx 'CMAKE_BUILD_TYPE:STRING=Release' "$root/build/CMakeCache.txt" 2>/dev/null; then
+    cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+fi
 cmake --build "$root/build"
 if [ $# -gt 0 ]; then
     exec "$root/build/app/qvtsti" "$@"

@@ -5,10 +5,19 @@ libgtest-dev libbenchmark-dev fonts-dejavu-core clang libclang-rt-14-dev \
 xvfb xauth xdotool imagemagick libx11-dev"
 
 qv_install_deps() {
-    local missing=""
+    # One query for every package (a warm start runs this each time): a
+    # line "STATUS PACKAGE" for each one known; an unknown one is missing.
+    local listed installed=" " missing="" want ok state name p
+    listed=$(dpkg-query -W -f='${Status} ${Package}\n' $QV_PACKAGES 2>/dev/null || true)
+    while read -r want ok state name; do
+        if [ "$want $ok $state" = "install ok installed" ]; then
+            installed="$installed$name "
+        fi
+    done <<<"$listed"
     for p in $QV_PACKAGES; do
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||
+        if [[ $installed != *" $p "* ]]; then
             missing="$missing $p"
+        fi
     done
     [ -z "$missing" ] && return 0
     echo "Installing:$missing"
