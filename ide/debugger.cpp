@@ -22,6 +22,7 @@
 #include "pt_tree.h"
 #include "qv_errors.h"
 #include "qv_tree.h"
+#include "outputqueue.h"
 #include "run.h"
 #include "textcodec.h"
 
@@ -29,8 +30,8 @@ namespace {
 
 /* Trace mode's pause before every operation, in milliseconds. */
 const int TRACE_DELAY_MS = 100;
-/* How often stopAndWait drops an emission on its way to the window while
- * it waits for the worker. */
+/* How often stopAndWait drops a pause on its way to the window while it
+ * waits for the worker. */
 const unsigned long STOP_POLL_MS = 20;
 
 /* Whether statement s lies in block b or in a block nested in it. */
@@ -90,16 +91,27 @@ CallParameter *unboundInBlock(OperationBlock *b, int &count)
 Debugger::Debugger(MainWindow *w)
     : QObject(w), window(w), thread(nullptr), running(false), pausedCall(nullptr), traceDelay(0),
       stepping(false), stopTarget(nullptr), leaveBlock(nullptr), closing(false),
-      currentHeader(nullptr), outsideHook(nullptr), woken(false)
+      currentHeader(nullptr), outsideHook(nullptr), output(nullptr), woken(false)
 {
     qvRegisterMetaTypes();
     qRegisterMetaType<OperationCall *>("OperationCall*");
     thread = new DebugThread(this);
+    /* Engine text goes where the window sends it (the relay or the dock);
+     * segment calls to the segments' own entries. */
+    output = new OutputQueue(
+        [this](const OutputQueue::Item &item) {
+            if (!qvoutput::deliverCall(item))
+                window->slMessage(item.text);
+        },
+        this);
+    qvoutput::route(output);
 }
 
 Debugger::~Debugger()
 {
     stopAndWait();
+    if (qvoutput::routed() == output)
+        qvoutput::route(nullptr);
     delete thread;
     thread = nullptr;
 }
@@ -159,6 +171,7 @@ void Debugger::startProgram()
         outsideHook = message_hook.load();
         error_origin = 0;
         stop_request = 0;
+        output->reset();
         thread->start(QThread::InheritPriority);
         /* A worker that already ended still sends finished(). */
         running = thread->isRunning() || thread->isFinished();
@@ -304,28 +317,35 @@ void Debugger::stop()
         return;
     if (thread->isRunning())
         stop_request = 1;
+    /* A printer waiting for the window goes on to the stop at once. */
+    output->release();
     resume(false);
 }
 
 void Debugger::stopAndWait()
 {
     closing = true;
+    output->release();
     if (thread && thread->isRunning()) {
         stop_request = 1;
         wake();
-        /* A pause or a print already on its way to the window would wait
-         * for this thread's event loop forever: dropping the event releases
-         * the worker. */
+        /* A pause already on its way to the window would wait for this
+         * thread's event loop forever: dropping the event releases the
+         * worker. */
         while (!thread->wait(STOP_POLL_MS))
             QCoreApplication::removePostedEvents(window, QEvent::MetaCall);
     }
     stop_request = 0;
+    /* What the run printed before it ended still goes out. */
+    output->flush();
 }
 
 /* ---- pauses and the end of a run, on the GUI thread --------------------------------------- */
 
 void Debugger::showPause(OPERHEADER *record)
 {
+    /* Everything printed before the pause shows with it. */
+    output->flush();
     if (!record)
         return;
     auto *c = reinterpret_cast<OperationCall *>(record->origin);
@@ -366,6 +386,8 @@ void Debugger::showPause(OPERHEADER *record)
 
 void Debugger::runEnded()
 {
+    /* The run's output before its end line. */
+    output->flush();
     running = false;
     stop_request = 0;
     traceDelay = 0;
@@ -478,6 +500,5 @@ void Debugger::print(const char *text)
         window->slMessage(message);
         return;
     }
-    if (!closing)
-        thread->sendConsoleMessage(message);
+    output->putText(message);
 }

@@ -41,9 +41,15 @@
  * currentHeader is written by the worker and read by the GUI only while
  * the worker is paused or after the run ended; running, pausedCall and
  * traceDelay belong to the GUI thread.  Program output during a run goes
- * through debugMessageCallback (print): a blocking-queued emission to the
- * window's slMessage, or a direct call when it is made on the GUI thread
- * itself (a blocking-queued emission to its own thread never returns).
+ * through debugMessageCallback (print) into the run's output queue
+ * (outputqueue.h), which the GUI thread empties in batches into the
+ * window's slMessage; the console and generator calls of the program's
+ * extensions join the same queue, so texts, colours, clears and generator
+ * values keep their order.  A printer
+ * that runs ahead of the window by more than the queue's limit waits for
+ * it.  Text printed on the GUI thread itself goes to slMessage at once.
+ * A pause and the end of a run first empty the queue: what was printed
+ * before them shows with them.
  *
  * Rules kept throughout:
  *   - the GUI thread compiles before the start and decides from the
@@ -52,10 +58,13 @@
  *   - every start begins from a clean state (stepping, the last record,
  *     the error origin, stop_request); a stop target that was never
  *     reached is kept, as the user set it;
+ *   - a stop releases the output queue, so a printer waiting for the
+ *     window goes on to the stop at once;
  *   - ending (stopAndWait, when the window goes) sets closing, asks the run
  *     to stop and wakes a pause; under closing the hook and the output
- *     never block, and an emission already on its way to the window is
- *     dropped, so the wait cannot deadlock on the GUI thread.
+ *     never block, and a pause already on its way to the window is
+ *     dropped, so the wait cannot deadlock on the GUI thread; what the run
+ *     printed is delivered once it has ended.
  */
 #ifndef QV_IDE_DEBUGGER_H
 #define QV_IDE_DEBUGGER_H
@@ -71,6 +80,7 @@
 
 class DebugThread;
 class MainWindow;
+class OutputQueue;
 
 class Debugger : public QObject
 {
@@ -102,6 +112,10 @@ public:
     OPERHEADER *currentHeader;
     /* The engine's output hook outside runs, put back when a run ends. */
     MESSAGE_HOOK outsideHook;
+    /* The run's output on its way to the window, a child of this object;
+     * the console's and the generator's calls of worker threads are
+     * routed into it. */
+    OutputQueue *output;
 
     explicit Debugger(MainWindow *window);
     ~Debugger() override;

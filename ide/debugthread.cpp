@@ -39,11 +39,6 @@ void DebugThread::sendPause(OPERHEADER *header)
     emit sigPauseExecution(header);
 }
 
-void DebugThread::sendConsoleMessage(QString text)
-{
-    emit sigConsoleMessage(text);
-}
-
 void DebugThread::slReceiveNextStop(OperationCall *call)
 {
     debugger->stopTarget = call;

@@ -6,10 +6,11 @@
  *
  * The thread's own part is small: a large stack (the interpreter recurses
  * once per nested block), run() handing over to Debugger::runProgram, and
- * the signals by which the worker reaches the window.  The window connects
- * them (MainWindow's constructor): sigConsoleMessage and sigPauseExecution
- * blocking queued, finished() queued, the window's sigSendNextSlot to
- * slReceiveNextStop direct.
+ * the signal by which a pause reaches the window.  The window connects
+ * (MainWindow's constructor) sigPauseExecution blocking queued, finished()
+ * queued, the window's sigSendNextSlot to slReceiveNextStop direct.
+ * Program output does not pass here: it goes through the debugger's
+ * output queue.
  *
  * The engine calls plain functions, so the hooks find the debugger through
  * the one global theDebugThread: debugHook, the engine's debug_hook from
@@ -38,12 +39,10 @@ public:
     explicit DebugThread(Debugger *debugger);
     ~DebugThread() override;
 
-    /* Worker side: a pause at header for the window, and program output. */
+    /* Worker side: a pause at header for the window. */
     void sendPause(OPERHEADER *header);
-    void sendConsoleMessage(QString text);
 
 signals:
-    void sigConsoleMessage(QString text);
     void sigPauseExecution(OPERHEADER *header);
 
 public slots:

@@ -2,7 +2,8 @@
  * dock5.cpp - Dock5, "Вывод сообщений и статистика", the IDE's message
  * console: a statistics line with a clear button above a read-only text
  * console, in which every message of the IDE and of the engine that is not
- * relayed to the host ends up.
+ * relayed to the host ends up.  It keeps the most recent lines only
+ * (qvoutput::KeptLines).
  *
  * Every dock has an object name, which the layout file needs to put it
  * back where the user left it.
@@ -19,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include "con_print.h"
+#include "outputqueue.h"
 #include "qv_errors.h"
 
 /* The IDE's own error texts, numbered on from the engine's table. */
@@ -59,6 +61,9 @@ Dock5::Dock5(QWidget *parent) : QDockWidget(parent)
     console->setReadOnly(true);
     console->setAcceptRichText(true);
     console->setLineWrapMode(QTextEdit::NoWrap);
+    /* Output is not edited: an undo history would keep every line ever
+     * shown (and every line dropped, keepRecentLines). */
+    console->document()->setUndoRedoEnabled(false);
     const QFont font(QStringLiteral("Courier"), 8);
     console->setCurrentFont(font);
     console->setFont(font);
@@ -81,6 +86,8 @@ void Dock5::appendText(const QString &text)
     cursor.movePosition(QTextCursor::End);
     console->setTextCursor(cursor);
     console->insertPlainText(text);
+    /* A program printing without end must not exhaust memory. */
+    qvoutput::keepRecentLines(console->document());
     cursor = console->textCursor();
     cursor.movePosition(QTextCursor::End);
     console->setTextCursor(cursor);

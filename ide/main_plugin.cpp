@@ -9,6 +9,7 @@
 #include "con_print.h"
 #include "ext_loader.h"
 #include "mainwindow.h"
+#include "outputqueue.h"
 #include "qv_metatypes.h"
 #include "runtime_rows.h"
 
@@ -43,8 +44,10 @@ SEGINTERFACES *main_plugin::initSegment(QApplication *app, SEGLOOKUP lookup)
     qvRegisterMetaTypes();
 
     // First: the window's first program initialises the engine, which
-    // loads the extension libraries and gives them the lookup.
-    theHostLookup = lookup;
+    // loads the extension libraries and gives them the lookup: the host's,
+    // but for the console's and the generator's tables, whose calls on the
+    // debugger's thread join the run's output queue (outputqueue.h).
+    theHostLookup = qvoutput::wrapLookup(lookup);
     auto *window = new MainWindow(app, this);
     theMainWindow = window;
     ideSegment.object = window;

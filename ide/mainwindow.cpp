@@ -164,14 +164,13 @@ MainWindow::MainWindow(QApplication *app, main_plugin *plugin)
 
     slCreateFile();
 
-    /* The debugger and its worker's connections: the worker's pause and
-     * output wait until the window has handled them; the end of a run is
-     * queued (finished() comes from the worker); a new stop target goes to
-     * the thread object directly (both live on this thread). */
+    /* The debugger and its worker's connections: the worker's pause waits
+     * until the window has handled it (its output comes through the
+     * debugger's output queue); the end of a run is queued (finished()
+     * comes from the worker); a new stop target goes to the thread object
+     * directly (both live on this thread). */
     debugger = new Debugger(this);
     DebugThread *worker = debugger->thread;
-    connect(worker, &DebugThread::sigConsoleMessage, this, &MainWindow::slMessage,
-            Qt::BlockingQueuedConnection);
     connect(worker, &QThread::finished, this, &MainWindow::slDebugFinished);
     connect(worker, &DebugThread::sigPauseExecution, this, &MainWindow::slDebugPause,
             Qt::BlockingQueuedConnection);

@@ -5,6 +5,7 @@
 #include <QTextCursor>
 #include <QTextEdit>
 
+#include "outputqueue.h"
 #include "textcodec.h"
 #include "uimainform.h"
 
@@ -91,6 +92,9 @@ SEGINTERFACES *Consolette::initSegment()
     if (!form) {
         form = new UIMainForm;
         QTextEdit *edit = form->textEdit();
+        // An undo history would keep every line ever shown, and every line
+        // dropped to keep the window's size (keepRecentLines).
+        edit->document()->setUndoRedoEnabled(false);
         textFormat = edit->currentCharFormat();
         connect(this, &Consolette::msgToText, this, &Consolette::sigRelayMessage);
         connect(this, &Consolette::setColor, this, &Consolette::applyColor);
@@ -112,6 +116,8 @@ void Consolette::sigRelayMessage(QString text)
     // text shown must survive whatever the user has selected.
     cursor.setPosition(cursor.position());
     cursor.insertText(text, textFormat);
+    // A program printing without end must not exhaust memory.
+    qvoutput::keepRecentLines(edit->document());
     cursor.movePosition(QTextCursor::End);
     edit->setTextCursor(cursor);
 }

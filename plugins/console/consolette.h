@@ -26,6 +26,14 @@
  *     shown, selected or not;
  *   - Qv string bytes are decoded with the process-wide codec of Qv
  *     strings (textcodec.h), Windows-1251 unless the IDE chose another.
+ *   - the window keeps the most recent lines only (qvoutput::KeptLines,
+ *     outputqueue.h): older ones go, many at a time, as new ones come.
+ *
+ * A runtime module that runs programs on a worker thread hands its
+ * extension libraries a table of its own in place of this one
+ * (outputqueue.h): their calls then reach this table in batches, on the
+ * GUI thread, so a program printing faster than the window inserts never
+ * floods the GUI thread's event queue.
  *
  * The window is shown minimised by initSegment and refuses every close.
  * stop() answers pluginDead() at once, on every call, so the host may end.

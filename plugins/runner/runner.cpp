@@ -16,6 +16,7 @@
 #include "ext_loader.h"
 #include "runtime_rows.h"
 #include "op_table.h"
+#include "outputqueue.h"
 #include "qv_errors.h"
 #include "run.h"
 #include "textcodec.h"
@@ -29,9 +30,9 @@ main_stdplugin *theRunner = nullptr;
 char runnerEmpty[1] = {0};
 char *runnerArgv[3] = {runnerEmpty, runnerEmpty, nullptr};
 
-/* The runtime module's seven rows, relayed from the run thread (blocking,
- * so that the console has the text before the run goes on), and the
- * runner's own error-number signal. */
+/* The runtime module's seven rows, the relay emitted from the relay
+ * thread (blocking, so that a batch is received before the next goes),
+ * and the runner's own error-number signal. */
 SEGINTERFACE runnerInterfaces[QV_RUNTIME_ROW_COUNT + 1] = {
     QV_RUNTIME_ROWS(runnerInterfaces, Qt::BlockingQueuedConnection),
     {"", "QvAddConsoleErrorMsgNumberUnsignedInt", "2addConsoleErrMsg(unsigned int)",
@@ -92,6 +93,9 @@ RunThread::RunThread(int argc, char **argv, QObject *parent)
 void RunThread::run()
 {
     result = argc > 1 ? con_run_file(argv[1]) : 0;
+    // The run ends once its text has been received.
+    if (output)
+        output->waitDelivered();
 }
 
 /* ---- the plug-in object ---------------------------------------------------------------- */
@@ -115,13 +119,18 @@ SEGINTERFACES *main_stdplugin::initSegment(QApplication *application, SEGLOOKUP 
         return dead ? nullptr : &runnerSegment;
     qvRegisterMetaTypes();
     app = application;
-    theHostLookup = lookup;
+    // The host's lookup, but for the console's and the generator's tables,
+    // whose calls on the run thread join the run's output queue
+    // (outputqueue.h).
+    theHostLookup = qvoutput::wrapLookup(lookup);
     message_hook = runnerMessageCallback;
     theRunner = this;
     runnerSegment.object = this;
     running = stopRequested = false;
 
     thread = new RunThread(2, runnerArgv, this);
+    startRelay(); // the run thread stays the first QThread child
+    thread->output = output;
     thread->setStackSize(RUN_STACK_BYTES);
     // Queued to this (the GUI) thread.
     connect(thread, &QThread::finished, this, &main_stdplugin::threadFinished);
@@ -136,23 +145,32 @@ SEGINTERFACES *main_stdplugin::initSegment(QApplication *application, SEGLOOKUP 
     return &runnerSegment;
 }
 
-void main_stdplugin::relayMessage(const QString &text)
+void main_stdplugin::startRelay()
 {
-    if (QThread::currentThread() != QObject::thread()) {
-        emit sigRelayMessage(text); // waits for a blocking-queued receiver
+    relayThread = new QThread(this);
+    relayThread->setObjectName(QStringLiteral("qvrunner relay"));
+    output = new OutputQueue([this](const OutputQueue::Item &item) { deliver(item); });
+    output->moveToThread(relayThread);
+    connect(relayThread, &QThread::finished, output, &QObject::deleteLater);
+    relayThread->start();
+    qvoutput::route(output);
+}
+
+void main_stdplugin::deliver(const OutputQueue::Item &item)
+{
+    if (item.kind == OutputQueue::EngineText) {
+        emit sigRelayMessage(item.text); // waits for a blocking-queued receiver
         return;
     }
-    // On the GUI thread a blocking-queued emission would wait for itself.
-    if (!relayThread) {
-        relayThread = new QThread(this);
-        relayThread->setObjectName(QStringLiteral("qvrunner relay"));
-        relayer = new QObject;
-        relayer->moveToThread(relayThread);
-        connect(relayThread, &QThread::finished, relayer, &QObject::deleteLater);
-        relayThread->start();
-    }
+    // The segments' own entries run on the GUI thread, in their turn.
     QMetaObject::invokeMethod(
-        relayer, [this, text] { emit sigRelayMessage(text); }, Qt::QueuedConnection);
+        this, [item] { qvoutput::deliverCall(item); }, Qt::BlockingQueuedConnection);
+}
+
+void main_stdplugin::relayMessage(const QString &text)
+{
+    if (output)
+        output->putText(text);
 }
 
 void main_stdplugin::relayEngineText(const char *text)
@@ -165,16 +183,29 @@ void main_stdplugin::relayEngineText(const char *text)
 
 void main_stdplugin::finishThreads()
 {
+    if (output)
+        output->release();
     if (thread && thread->isRunning()) {
         stop_request = 1;
         waitDelivering(thread);
     }
     if (relayThread) {
-        relayThread->quit();
+        if (qvoutput::routed() == output)
+            qvoutput::route(nullptr);
+        // What is still waiting goes out before the relay thread ends.
+        QMetaObject::invokeMethod(
+            output,
+            [q = output] {
+                q->flush();
+                QThread::currentThread()->quit();
+            },
+            Qt::QueuedConnection);
         waitDelivering(relayThread);
         delete relayThread;
         relayThread = nullptr;
-        relayer = nullptr; // deleted as the thread finished
+        output = nullptr; // deleted as the thread finished
+        if (thread)
+            thread->output = nullptr;
     }
 }
 
@@ -208,6 +239,8 @@ void main_stdplugin::debugProgram(QString path)
     // A stop asked for after the last run's last operation must not end
     // this one at its first.
     stop_request = 0;
+    if (output)
+        output->reset();
     if_c_error = 0;
     thread->result = 0;
     // threadFinished() may come before the last run's thread has quite
@@ -226,6 +259,8 @@ void main_stdplugin::stop()
     }
     stopRequested = true;
     stop_request = 1;
+    if (output)
+        output->release(); // a printer waiting for the window goes on to the stop
 }
 
 void main_stdplugin::compilerInfoRequest(COMPILERINFO *info)
@@ -266,4 +301,6 @@ void main_stdplugin::threadFinished()
 void main_stdplugin::terminateThread()
 {
     stop_request = 1;
+    if (output)
+        output->release();
 }

@@ -7,8 +7,18 @@
  * stop slot "1stop()") with eight interface rows; through row 4
  * (debugProgram) any segment can have a Qv program file run on the run
  * thread, whose engine text is relayed by sigRelayMessage (row 0, blocking
- * queued: the run waits until the receiver has the text) and whose error
- * number, when the run failed, reaches addConsoleErrMsg (row 7).
+ * queued) and whose error number, when the run failed, reaches
+ * addConsoleErrMsg (row 7).
+ *
+ * The relay: the run's text, and the calls of its console and generator
+ * operations (the segments' tables routed, outputqueue.h), go into an
+ * output queue that the relay thread, a small thread of the module's own,
+ * empties in batches: a text batch as one blocking-queued emission of
+ * sigRelayMessage, segment calls on the GUI thread through a blocking-
+ * queued call, each received before the next goes.  The run thread waits
+ * only when more than the queue's limit is waiting, and at its end until
+ * all of it has been received, so the error number and the next run come
+ * after the text.
  *
  * A run request runs the named file and nothing else: the ".qp", ".qvp"
  * or ".qv" in the file-name part of the path decides whether the code file
@@ -26,8 +36,8 @@
  * engine runs on the run thread (a large stack: every nested Qv block is a
  * C call).  While it runs, the GUI thread only sets the engine's stop
  * request or reads `running`.  Engine text printed on the GUI thread
- * itself (a client that calls the COMPILERINFO entry there) is handed to a
- * small relay thread which emits it, so the GUI thread never waits on a
+ * itself (a client that calls the COMPILERINFO entry there) goes into the
+ * same queue without waiting, so the GUI thread never waits on a
  * blocking-queued emission to its own thread; it arrives with the next
  * turn of the event loop, in order.
  */
@@ -39,6 +49,7 @@
 #include <QString>
 #include <QThread>
 
+#include "outputqueue.h"
 #include "qv_metatypes.h"
 #include "segment.h"
 
@@ -56,6 +67,8 @@ class RunThread : public QThread
 public:
     RunThread(int argc, char **argv, QObject *parent);
     int result = 0;
+    /* The run's output queue, waited for at the end of a run. */
+    OutputQueue *output = nullptr;
 
 protected:
     void run() override;
@@ -77,8 +90,8 @@ public:
 
     SEGINTERFACES *initSegment(QApplication *app, SEGLOOKUP lookup) override;
 
-    /* Emits sigRelayMessage with text; on the GUI thread by way of the
-     * relay thread, without waiting. */
+    /* Puts text into the run's output queue, which the relay thread
+     * emits as sigRelayMessage; on the GUI thread without waiting. */
     void relayMessage(const QString &text);
     /* Relays engine text: the current run's path as the user wrote it,
      * the rest through the codec of Qv strings (qvcodec::engineText). */
@@ -113,8 +126,14 @@ private:
     QByteArray programPath;     // the current run's path, as QFile::encodeName gives it
     QApplication *app = nullptr;
     bool dead = false;          // shut down: the engine is released
-    QThread *relayThread = nullptr; // emits text printed on the GUI thread
-    QObject *relayer = nullptr;     // lives on relayThread
+    QThread *relayThread = nullptr; // empties the output queue
+    OutputQueue *output = nullptr;  // lives on relayThread
+
+    /* Starts the relay thread with the output queue, and routes the
+     * console's calls into it. */
+    void startRelay();
+    /* The relay thread: one item of the queue to its receiver. */
+    void deliver(const OutputQueue::Item &item);
 };
 
 #endif
