@@ -184,19 +184,39 @@ QString schemeFile(const QString &name)
     return exact;
 }
 
-/* Whether the desktop's home trash ($XDG_DATA_HOME/Trash) is there, or
- * can be made with the owner-only rights a trash has.  Qt's move to the
- * trash, finding no trash at all, takes the working directory for one
- * and makes "files" and "info" there; it is asked only when the home
- * trash, its last resort, stands. */
+/* Makes the directory dir and those of its parents that are missing, each
+ * owner-only (0700: what the desktop asks of its data directory and its
+ * trash).  True when dir is a directory afterwards; a file or a dangling
+ * link in the place of one of them makes nothing there. */
+bool makeOwnerOnlyPath(const QString &dir)
+{
+    const QFileInfo info(dir);
+    if (info.isDir())
+        return true;
+    if (info.exists() || info.isSymLink())
+        return false;
+    const QString path = info.absoluteFilePath();
+    const QString parent = info.absolutePath();
+    if (parent == path || !makeOwnerOnlyPath(parent))
+        return false;
+    return QDir().mkdir(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner) ||
+           QFileInfo(path).isDir();
+}
+
+/* Whether the desktop's home trash ($XDG_DATA_HOME/Trash with its "files"
+ * and "info") stands; what is missing of it is made, the data directory
+ * and its parents too (a fresh account has no ~/.local/share yet).  Qt's
+ * move to the trash, finding no trash at all, takes the working directory
+ * for one and makes "files" and "info" there; it is asked only when the
+ * home trash, its last resort, stands. */
 bool homeTrashStands()
 {
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (data.isEmpty() || !QFileInfo(data).isDir())
+    if (data.isEmpty())
         return false;
     const QString trash = data + QStringLiteral("/Trash");
-    return QFileInfo(trash).isDir() ||
-           QDir().mkdir(trash, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return makeOwnerOnlyPath(trash + QStringLiteral("/files")) &&
+           makeOwnerOnlyPath(trash + QStringLiteral("/info"));
 }
 
 const char *signatureAt(const SEGINTERFACES *segment, uint32_t row)
@@ -585,10 +605,10 @@ void MainWindow::on_deleteScheme_clicked()
         QMessageBox::Yes | QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;
-    // Into the desktop's trash, from where the user can restore it as the
-    // question says; where there is no trash to use, removed.  The
-    // directory watcher refreshes the list; a file that cannot go stays
-    // without a word.
+    // Into the desktop's trash (made where it is missing), from where the
+    // user can restore it as the question says; removed only where no
+    // trash can be made.  The directory watcher refreshes the list; a file
+    // that cannot go stays without a word.
     const QString file = schemeFile(selectedScheme);
     if (!homeTrashStands() || !QFile::moveToTrash(file))
         QFile::remove(file);

@@ -1016,7 +1016,8 @@ TEST_F(SchemeFilesTest, TheNameDialogRefusesNamesThatLeaveTheWorkingDirectory)
 // The delete question says the scheme can be restored with the system's
 // means: it goes to the desktop's trash (the test's own) - the file that
 // was listed, also with its suffix in capitals, which a delete used to
-// miss without a word.
+// miss without a word - and the trash is made where it is missing, also
+// when the data directory itself is not there yet (a fresh account).
 TEST_F(SchemeFilesTest, DeleteMovesTheListedFileToTheTrash)
 {
     const QByteArray bytes = schemeFixture("two_probes.qrs");
@@ -1040,6 +1041,29 @@ TEST_F(SchemeFilesTest, DeleteMovesTheListedFileToTheTrash)
     EXPECT_EQ(hosttest::readAll(trash + "/files/Upper.QRS"), bytes);
     EXPECT_EQ(QDir(trash + "/info").entryList(QDir::Files, QDir::Name),
               QStringList({"Upper.QRS.trashinfo", "b.qrs.trashinfo"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return listed().isEmpty(); }, 5000));
+
+    // No data directory yet (no ~/.local/share): it is made with the
+    // trash in it, the trash, its "files" and "info" owner-only.
+    settle();
+    const QString fresh = root + "/fresh/.local/share";
+    qputenv("XDG_DATA_HOME", fresh.toUtf8());
+    putScheme("d", bytes);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed() == QStringList{"d"}; }, 5000));
+    settle();
+    choose("d");
+    watcher.answers = {QMessageBox::Yes};
+    click("deleteScheme");
+    EXPECT_FALSE(QFile::exists(path("d")));
+    EXPECT_TRUE(watcher.boxes.isEmpty());
+    EXPECT_EQ(hosttest::readAll(fresh + "/Trash/files/d.qrs"), bytes);
+    EXPECT_EQ(QDir(fresh + "/Trash/info").entryList(QDir::Files),
+              QStringList{"d.qrs.trashinfo"});
+    for (const char *made : {"/Trash", "/Trash/files", "/Trash/info"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(fresh + made).constData(), &st), 0) << made;
+        EXPECT_EQ(st.st_mode & 07777, 0700u) << made;
+    }
     EXPECT_TRUE(QTest::qWaitFor([&] { return listed().isEmpty(); }, 5000));
 
     // Where no trash can be made (the data directory is a file), the
