@@ -4,10 +4,14 @@
  * and one one-column table per watched array.  Its lists point into the
  * variables page of the current program and own nothing; updateValues
  * rebuilds every row from them, and clearWatches forgets them before that
- * page is released (a new or opened program), so no list ever points into
- * a released page.
+ * page is released (a new, opened or loaded program, the exit), so no
+ * list ever points into a released page.
  *
  * Invariants:
+ *   - the lists hold program variables only (the engine's pt_slot_page
+ *     says so): a row is named by vd_name, which reads the variables
+ *     page's names and means nothing for a constant, a literal or a
+ *     result;
  *   - rows are filled with the tables' signals blocked, so cellChanged
  *     reaches the main window only for the user's own edits;
  *   - row i of the table shows variables[i]; array table i belongs to
@@ -23,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include "ar_array.h"
+#include "pt_tree.h"
 #include "textcodec.h"
 #include "ty_table.h"
 #include "valuetable.h"
@@ -57,10 +62,11 @@ Dock1::Dock1(QWidget *parent) : QDockWidget(parent)
     connect(table, &QTableWidget::cellChanged, this, &Dock1::slCellChanged);
 }
 
-/* A value whose type has no text form cannot be shown and is not watched. */
+/* Only a program variable is watched, and only one whose type has a text
+ * form: anything else could not be named or shown. */
 void Dock1::addArrayTable(VARDESC *v)
 {
-    if (!v || !v->type || !v->type->toText)
+    if (pt_slot_page(v) != PT_SLOT_VAR || !v->type || !v->type->toText)
         return;
     if (!(v->flags & VF_ARRAY)) {
         variables.append(v);

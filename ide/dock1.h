@@ -15,8 +15,8 @@ class QVBoxLayout;
 
 /* "Просмотр переменных": the watched variables and arrays.  The lists
  * point into the variables page of the current program and own nothing;
- * clearWatches forgets them all before that page is released (a new or
- * opened program). */
+ * clearWatches forgets them all before that page is released (a new,
+ * opened or loaded program, the exit). */
 class Dock1 : public QDockWidget
 {
     Q_OBJECT
@@ -30,6 +30,8 @@ public:
     QVBoxLayout *layout;
 
     explicit Dock1(QWidget *parent);
+    /* Watches v; anything but a program variable with a text form is
+     * refused. */
     void addArrayTable(VARDESC *v);
     bool removeArrayTable(VARDESC *v);
     void resetVariables();

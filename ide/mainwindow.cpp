@@ -52,16 +52,13 @@ MainWindow *theMainWindow = nullptr;
 /* A rebuild slower than this shows the wait cursor. */
 static const qint64 WAIT_CURSOR_MS = 200;
 
-/* The program, then the environment's tables, then the extension
- * loader's copies they were built from.  The view's items point into the
- * program, so they go first. */
-static void releaseProgram(Center *center)
+/* The program (with the view's items and the watches, MainWindow::
+ * dropProgram), then the environment's tables, then the extension
+ * loader's copies they were built from. */
+static void releaseProgram(MainWindow *window)
 {
     if (cur_tree) {
-        if (center)
-            center->clearScene();
-        delete cur_tree;
-        cur_tree = nullptr;
+        window->dropProgram();
         env_free_tables();
     }
     ext_free_tables();
@@ -197,7 +194,7 @@ MainWindow::~MainWindow()
      * stopping the module) still gives the program and the engine's tables
      * back, so that the next window starts from a clean engine. */
     if (!exited)
-        releaseProgram(center);
+        releaseProgram(this);
     delete contextMenu;
     contextMenu = nullptr;
     delete theSettings;
@@ -367,9 +364,10 @@ void MainWindow::closeEvent(QCloseEvent *event)
  *
  * The save question (askSave, "Да" saving as "Сохранить" does) runs its
  * own event loop: a call that arrives meanwhile is counted and answered
- * with this one.  When the user keeps the program (continues editing, or
- * cancels the save dialog) nothing ends and no call is answered: the host
- * keeps waiting and asks again at its next close. */
+ * with this one.  When the user keeps the program (continues editing,
+ * answers "Отмена" or closes the question, cancels the save dialog)
+ * nothing ends and no call is answered: the host keeps waiting, its
+ * window stays, and it asks again at its next close. */
 void MainWindow::slExit()
 {
     if (exited) {
@@ -394,7 +392,7 @@ void MainWindow::slExit()
         return;
     }
 
-    releaseProgram(center);
+    releaseProgram(this);
     exited = true;
     close();
     addLastFileToMRU();

@@ -99,10 +99,14 @@ public:
     /* Engine text printed outside program runs, into the message dock:
      * through the codec of Qv strings, the path of engineName excepted. */
     void showEngineText(const char *text);
-    /* true when the user keeps the program (the caller stops); "Да" saves
-     * through the save dialog, or with byName as "Сохранить" does (the
-     * dialog only for an unnamed program). */
+    /* true when the user keeps the program (the caller stops): "Отмена",
+     * or the question closed without an answer; "Да" saves through the
+     * save dialog, or with byName as "Сохранить" does (the dialog only for
+     * an unnamed program). */
     bool askSave(bool byName = false);
+    /* Releases the current program, if any: the view's items and the
+     * watches, which point into it, go first. */
+    void dropProgram();
     bool loadProgram(QString &name);
     void showLoadedProgram(QvTree *tree);
     QMenu *addRecentFileAction(QString name);

@@ -37,13 +37,16 @@
 /* The names file every program object reads, in the working directory. */
 static const char OPNAMES_FILE[] = "opnames.fn";
 
-/* True: the user keeps the current program and the caller (new, open)
- * stops.  With unbound parameters the question is whether to go on
- * editing, and the cursor already stands on the first of them.  Otherwise
- * "Да" offers the save dialog (with byName, the exit's question, it saves
- * as "Сохранить" does: under the program's name, the dialog only for an
- * unnamed program); when that save is cancelled or fails the program is
- * still unsaved, so it is kept rather than dropped. */
+/* True: the user keeps the current program and the caller (new, open,
+ * the exit) stops.  With unbound parameters the question is whether to go
+ * on editing, and the cursor already stands on the first of them; only
+ * "Нет" drops the program.  Otherwise "Да" offers the save dialog (with
+ * byName, the exit's question, it saves as "Сохранить" does: under the
+ * program's name, the dialog only for an unnamed program); when that save
+ * is cancelled or fails the program is still unsaved, so it is kept rather
+ * than dropped.  A question closed without an answer (its title-bar
+ * button, Escape) keeps the program, as "Отмена" does: only an answer
+ * drops the user's work. */
 bool MainWindow::askSave(bool byName)
 {
     if (!cur_tree || !cur_tree->modified)
@@ -52,28 +55,42 @@ bool MainWindow::askSave(bool byName)
     QMessageBox box(this);
     box.setIcon(QMessageBox::Question);
     QPushButton *yes = box.addButton(tr("Да"), QMessageBox::YesRole);
-    box.addButton(tr("Нет"), QMessageBox::NoRole);
+    QPushButton *no = box.addButton(tr("Нет"), QMessageBox::NoRole);
     box.setDefaultButton(yes);
 
     if (unboundCount >= 1) {
         slFirstUnbound();
         box.setText(tr("Программа была изменена, и есть не привязанные параметры."));
         box.setInformativeText(tr("Продолжить редактирование?"));
+        /* Closing the question goes on editing. */
+        box.setEscapeButton(yes);
         box.exec();
-        return box.clickedButton() == yes;
+        return box.clickedButton() != no;
     }
 
     box.setText(tr("Программа была изменена."));
     box.setInformativeText(tr("Надо сохранить ее?"));
+    box.setEscapeButton(box.addButton(tr("Отмена"), QMessageBox::RejectRole));
     box.exec();
-    if (box.clickedButton() != yes)
+    if (box.clickedButton() == no)
         return false;
+    if (box.clickedButton() != yes)
+        return true;
     if (byName)
         slSaveFile();
     else
         slSaveAsFile();
     /* A save that went through clears the modified flag. */
     return cur_tree && cur_tree->modified;
+}
+
+void MainWindow::dropProgram()
+{
+    center->clearScene();
+    if (dock1)
+        dock1->clearWatches();
+    delete cur_tree;
+    cur_tree = nullptr;
 }
 
 bool MainWindow::slCreateFile()
@@ -83,13 +100,7 @@ bool MainWindow::slCreateFile()
     if (cur_tree) {
         if (askSave())
             return false;
-        /* The view's items and the watches point into the program: they
-         * go first. */
-        center->clearScene();
-        if (dock1)
-            dock1->clearWatches();
-        delete cur_tree;
-        cur_tree = nullptr;
+        dropProgram();
         addLastFileToMRU();
         setSaveActionsEnabled(false);
         fileName.clear();
@@ -124,11 +135,6 @@ void MainWindow::slOpenFile(QString *nameToLoad)
         return;
 
     fileName = name;
-    /* The watches point into the variables page of the program about to
-     * be released; the new program's first cursor move refreshes them. */
-    if (dock1)
-        dock1->clearWatches();
-    center->clearScene();
     QString loaded = name;
     if (!loadProgram(loaded))
         fileName.clear();
@@ -152,15 +158,14 @@ void MainWindow::showEngineText(const char *text)
         dock5->appendText(qvcodec::engineText(text, engineFileName));
 }
 
-/* A failure prints the engine's message (once: a source that did not load
- * or compile has been reported by the engine already, with its line and
- * caret) and empties name; the program object the engine made (empty)
- * stays current. */
+/* The current program goes first, with the view's items and the watches
+ * that point into it.  A failure prints the engine's message (once: a
+ * source that did not load or compile has been reported by the engine
+ * already, with its line and caret) and empties name; the program object
+ * the engine made (empty) stays current. */
 bool MainWindow::loadProgram(QString &name)
 {
-    center->clearScene();
-    delete cur_tree;
-    cur_tree = nullptr;
+    dropProgram();
 
     bool ok = false;
     try {

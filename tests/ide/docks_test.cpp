@@ -304,8 +304,41 @@ TEST_F(DocksFixture, WatchTogglesAndDeletes)
     EXPECT_EQ(d1()->findChildren<QTableWidget *>().size(), 1);
 }
 
-// A new or opened program empties the watch view: its watches pointed into
-// the released program (the sanitizers report any later read of them).
+// "Просмотр" (the slot, whoever calls it) watches program variables only:
+// with the cursor on a string literal, a number or a named constant it adds
+// nothing, since a row names its value by the variables page and such a
+// slot is in no variables page; on a variable it adds the variable's row.
+TEST_F(DocksFixture, WatchTakesProgramVariablesOnly)
+{
+    show([](TreeBuilder &b) {
+        b.op("int", {D("x"), L("5")});
+        b.op("puts", {S("Hi")});
+        b.op("bool", {D("f"), N("TRUE")});
+    });
+    const struct {
+        const char *at;
+        QStringList rows; // the watch view afterwards
+    } cases[] = {
+        {"str:Hi", {}},
+        {"const:5", {}},
+        {"const:TRUE", {}},
+        {"var:x", {"x|int|"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.at);
+        moveTo(c.at);
+        ASSERT_TRUE(center->scene->cursorItem && center->scene->cursorItem->parameter);
+        ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), "slWatch"));
+        moveTo("op:puts");
+        EXPECT_EQ(rowsOf(d1()->table), c.rows) << text(rowsOf(d1()->table));
+        EXPECT_EQ(d1()->variables.size(), c.rows.size());
+        EXPECT_TRUE(d1()->arrays.isEmpty());
+    }
+}
+
+// A new, opened or loaded program empties the watch view: its watches
+// pointed into the released program (the sanitizers report any later read
+// of them).
 TEST_F(DocksFixture, NewOrOpenedProgramForgetsWatches)
 {
     const QString other = writeWorkFile("other.qv", "int y;\nputs \"o\";\n");
@@ -316,6 +349,10 @@ TEST_F(DocksFixture, NewOrOpenedProgramForgetsWatches)
     const std::vector<Case> cases = {
         {"open", [&] { window->debugProgram(other); }},
         {"new", [&] { action("action_create")->trigger(); }},
+        {"load", [&] {
+             QString name = other;
+             EXPECT_TRUE(window->loadProgram(name)) << consoleText().toStdString();
+         }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -404,6 +404,7 @@ TEST_F(EditFixture, FirstUnboundCountsTheProgramsFirstPosition)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
+        watcher.answers = {QMessageBox::No}; // the previous case's program goes
         ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), "slCreateFile"));
         ASSERT_GE(show(c.program), 1);
         CallParameter *expected = c.expected(cur_tree->root);

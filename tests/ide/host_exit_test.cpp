@@ -6,7 +6,10 @@
 // window (once also while the question is open), answering the IDE's
 // save question.  The question comes once; "Да" saves the program under
 // its name, "Нет" leaves the file as it was; the host ends with 0 either
-// way, without a sanitizer report.
+// way, without a sanitizer report.  A question closed without an answer
+// (Escape, or as its title-bar button closes it) ends nothing: both
+// windows stay, the file is as it was, and the next end asks again
+// (answered "Нет" then).
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -32,6 +35,7 @@ QByteArray readAll(const QString &path)
 struct QuitCase {
     const char *how; // QV_TEST_RUNPROBE_QUIT
     bool saved;
+    const char *unanswered = nullptr; // the probe's entry for a first question closed unanswered
 };
 
 // The case by its name in test listings.
@@ -84,8 +88,19 @@ TEST_P(HostExit, TheQuestionComesAndTheHostEndsWithZero)
         EXPECT_FALSE(output.contains(report)) << dump;
 
     EXPECT_TRUE(log.contains("edited gui")) << dump;
-    EXPECT_EQ(log.count("question "), 1) << dump;
+    EXPECT_EQ(log.count("question "), c.unanswered ? 2 : 1) << dump;
     EXPECT_TRUE(log.contains(QString::fromUtf8("question \"Программа была изменена.\" gui"))) << dump;
+    if (c.unanswered) {
+        // In this order: the question closed, both windows still there and
+        // the file as it was, the question again, its answer.
+        const qsizetype closed = log.indexOf(QString(c.unanswered) + " gui");
+        const qsizetype alive = log.indexOf("alive host shown ide shown gui\nfile unchanged gui");
+        const qsizetype again = log.indexOf("question ", closed);
+        EXPECT_GE(closed, 0) << dump;
+        EXPECT_GT(alive, closed) << dump;
+        EXPECT_GT(again, alive) << dump;
+        EXPECT_GT(log.indexOf(QString::fromUtf8("answer \"Нет\"")), again) << dump;
+    }
     EXPECT_TRUE(log.contains(QString::fromUtf8(c.saved ? "answer \"Да\"" : "answer \"Нет\"")))
         << dump;
     EXPECT_EQ(readAll(program), c.saved ? QByteArray("    puts \"b\" ;\n") : original) << dump;
@@ -95,7 +110,12 @@ INSTANTIATE_TEST_SUITE_P(
     Ends, HostExit,
     ::testing::Values(QuitCase{"exit-yes", true}, QuitCase{"exit-no", false},
                       QuitCase{"close-yes", true}, QuitCase{"close-no", false},
-                      QuitCase{"exit-close-no", false}),
+                      QuitCase{"exit-close-no", false},
+                      QuitCase{"exit-escape", false, "answer escape"},
+                      QuitCase{"exit-shut", false, "answer shut"},
+                      QuitCase{"close-escape", false, "answer escape"},
+                      QuitCase{"close-shut", false, "answer shut"},
+                      QuitCase{"exit-close-escape", false, "answer escape"}),
     [](const ::testing::TestParamInfo<QuitCase> &info) {
         std::string name = info.param.how;
         for (char &ch : name)

@@ -9,6 +9,8 @@
 #include <QSignalSpy>
 #include <QTextEdit>
 
+#include <functional>
+
 #include "../engine/tree_builder.h"
 #include "center.h"
 #include "ide_fixture.h"
@@ -63,7 +65,9 @@ public:
 // The question about a changed program, each answer: "Нет" drops it
 // without a save; "Да" saves it through the dialog and drops it; "Да" and
 // then a cancelled dialog or a save that fails (a name in a directory that
-// does not exist) keep it, so that new or open does not lose it.
+// does not exist) keep it, so that new or open does not lose it; "Отмена",
+// and the question closed without an answer (Escape, its title-bar
+// button), keep it without a dialog.
 TEST_F(SaveTest, ChangedProgramQuestionAndAnswers)
 {
     const struct {
@@ -74,7 +78,9 @@ TEST_F(SaveTest, ChangedProgramQuestionAndAnswers)
         bool saved;
     } rows[] = {
         {"no", QMessageBox::No, nullptr, false, false},
-        {"escape is no", QMessageBox::Escape, nullptr, false, false},
+        {"cancel", QMessageBox::Cancel, nullptr, true, false},
+        {"escape keeps it", QMessageBox::Escape, nullptr, true, false},
+        {"closed keeps it", QMessageBox::NoButton, nullptr, true, false},
         {"yes, saved", QMessageBox::Yes, "kept.qv", false, true},
         {"yes, cancelled", QMessageBox::Yes, "", true, false},
         {"yes, source save fails", QMessageBox::Yes, "missing/p.qv", true, false},
@@ -95,7 +101,10 @@ TEST_F(SaveTest, ChangedProgramQuestionAndAnswers)
         const qvtest::Box &q = watcher.questions[0];
         EXPECT_EQ(q.text, QString("Программа была изменена."));
         EXPECT_EQ(q.informative, QString("Надо сохранить ее?"));
-        EXPECT_EQ(q.buttonTexts, (QStringList{"Да", "Нет"}));
+        // (Their order on screen is the platform's button layout.)
+        QStringList buttons = q.buttonTexts;
+        buttons.sort();
+        EXPECT_EQ(buttons, (QStringList{"Да", "Нет", "Отмена"}));
         ASSERT_EQ(watcher.fileDialogs.size(), r.file ? 1 : 0);
         if (r.file) {
             EXPECT_EQ(watcher.fileDialogs[0].caption, SAVE_CAPTION);
@@ -115,13 +124,18 @@ TEST_F(SaveTest, ChangedProgramQuestionAndAnswers)
 }
 
 // With an unbound parameter the question is whether to go on editing:
-// "Да" keeps the program, "Нет" (or Escape) drops it; no save is offered.
+// "Да" keeps the program, and so does the question closed without an
+// answer (Escape, its title-bar button); "Нет" drops it; no save is
+// offered.
 TEST_F(SaveTest, UnboundProgramQuestionAndAnswers)
 {
     const struct {
         QMessageBox::StandardButton answer;
         bool kept;
-    } rows[] = {{QMessageBox::Yes, true}, {QMessageBox::No, false}, {QMessageBox::Escape, false}};
+    } rows[] = {{QMessageBox::Yes, true},
+                {QMessageBox::No, false},
+                {QMessageBox::Escape, true},
+                {QMessageBox::NoButton, true}};
     for (const auto &r : rows) {
         SCOPED_TRACE(r.answer);
         startWithProgram(true);
@@ -153,8 +167,12 @@ TEST_F(SaveTest, UnchangedProgramIsNotAskedFor)
     EXPECT_TRUE(watcher.questions.isEmpty());
 }
 
-// The commands new and open stop when the user keeps the program, and go
-// on when it is dropped or saved.
+// The commands new and open (by the dialog, a recent program, the host's
+// request) and the host's question whether the compiler is free (2: the
+// user kept the program; 0: a new one is in) stop when the user keeps the
+// program, and go on when it is dropped or saved.  Closing the question
+// without an answer (Escape, its title-bar button) keeps it, as "Отмена"
+// does.
 TEST_F(SaveTest, NewAndOpenStopWhenTheProgramIsKept)
 {
     const QString other = writeWorkFile("other.qv", "    int b ;\n");
@@ -167,13 +185,52 @@ TEST_F(SaveTest, NewAndOpenStopWhenTheProgramIsKept)
     } rows[] = {
         {"unbound, go on editing", true, QMessageBox::Yes, nullptr, true},
         {"unbound, drop", true, QMessageBox::No, nullptr, false},
+        {"unbound, escape", true, QMessageBox::Escape, nullptr, true},
+        {"unbound, closed", true, QMessageBox::NoButton, nullptr, true},
         {"save cancelled", false, QMessageBox::Yes, "", true},
         {"saved", false, QMessageBox::Yes, "saved.qv", false},
         {"drop", false, QMessageBox::No, nullptr, false},
+        {"cancel", false, QMessageBox::Cancel, nullptr, true},
+        {"escape", false, QMessageBox::Escape, nullptr, true},
+        {"closed", false, QMessageBox::NoButton, nullptr, true},
     };
-    for (const char *command : {"action_create", "action_open"}) {
+    // A command's run gives the answer it sends, or -1 for none.
+    const struct {
+        const char *name;
+        bool opens;     // the command opens other.qv
+        bool askedName; // by the open dialog
+        std::function<int(SaveTest &, const QString &)> run;
+    } commands[] = {
+        {"new", false, false,
+         [](SaveTest &t, const QString &) {
+             t.action("action_create")->trigger();
+             return -1;
+         }},
+        {"open", true, true,
+         [](SaveTest &t, const QString &) {
+             t.action("action_open")->trigger();
+             return -1;
+         }},
+        {"recent", true, false,
+         [](SaveTest &t, const QString &name) {
+             t.window->addRecentFileAction(name)->actions().constFirst()->trigger();
+             return -1;
+         }},
+        {"host's request", true, false,
+         [](SaveTest &t, const QString &name) {
+             t.window->debugProgram(name);
+             return -1;
+         }},
+        {"host's compiler question", false, false,
+         [](SaveTest &t, const QString &) {
+             QSignalSpy busy(t.window.get(), &MainWindow::ifCompilerBusy);
+             t.window->isCompilerFree();
+             return busy.size() == 1 ? busy[0][0].toInt() : -2;
+         }},
+    };
+    for (const auto &command : commands) {
         for (const auto &r : rows) {
-            SCOPED_TRACE(std::string(command) + ": " + r.name);
+            SCOPED_TRACE(std::string(command.name) + ": " + r.name);
             startWithProgram(r.unbound);
             watcher.questions.clear();
             watcher.fileDialogs.clear();
@@ -181,17 +238,23 @@ TEST_F(SaveTest, NewAndOpenStopWhenTheProgramIsKept)
             watcher.fileAnswers.clear();
             if (r.file)
                 watcher.fileAnswers << (r.file[0] ? path(r.file) : QString());
-            if (!r.kept && QByteArray(command) == "action_open")
+            if (!r.kept && command.askedName)
                 watcher.fileAnswers << other;
             QvTree *before = cur_tree;
-            action(command)->trigger();
+            const QStringList filesBefore = QDir(work).entryList(QDir::Files);
+            const int answered = command.run(*this, other);
+            if (answered != -1) {
+                EXPECT_EQ(answered, r.kept ? 2 : 0);
+            }
             EXPECT_EQ(watcher.questions.size(), 1);
             EXPECT_TRUE(watcher.fileAnswers.isEmpty());
             if (r.kept) {
                 EXPECT_EQ(cur_tree, before);
                 EXPECT_TRUE(cur_tree->modified);
                 EXPECT_NE(cur_tree->root->first, &cur_tree->root->end);
-            } else if (QByteArray(command) == "action_open") {
+                EXPECT_TRUE(window->fileName.isEmpty());
+                EXPECT_EQ(QDir(work).entryList(QDir::Files), filesBefore) << "a file was written";
+            } else if (command.opens) {
                 EXPECT_EQ(window->fileName, other);
             } else {
                 EXPECT_EQ(cur_tree->root->first, &cur_tree->root->end);
@@ -315,9 +378,11 @@ namespace {
 // "Выход" with a changed program asks the save question first: "Да" saves
 // as "Сохранить" does (the dialog for an unnamed program, its own name
 // otherwise) and ends the IDE, "Нет" drops the program and ends it; a save
-// that does not happen, or "go on editing" with an unbound position, keeps
-// the IDE and its program, and nothing is answered.  The host's stop that
-// arrives while the question is open is answered with the exit.
+// that does not happen, "Отмена", the question closed without an answer
+// (Escape, its title-bar button), or "go on editing" with an unbound
+// position, keeps the IDE and its program, writes nothing, and nothing is
+// answered.  The host's stop that arrives while the question is open is
+// answered with the exit, and not at all when the program is kept.
 TEST_F(SaveTest, ExitAsksAboutAChangedProgram)
 {
     const struct {
@@ -343,6 +408,20 @@ TEST_F(SaveTest, ExitAsksAboutAChangedProgram)
          nullptr, 2},
         {"the host's stop while asking, yes", false, "named.qv", QMessageBox::Yes, nullptr, true,
          "named.qv", 2},
+        {"cancel: the IDE goes on", false, "named.qv", QMessageBox::Cancel, nullptr, false,
+         nullptr, 0},
+        {"escape: the IDE goes on", false, "named.qv", QMessageBox::Escape, nullptr, false,
+         nullptr, 0},
+        {"closed: the IDE goes on", false, "named.qv", QMessageBox::NoButton, nullptr, false,
+         nullptr, 0},
+        {"unbound, escape: go on editing", true, nullptr, QMessageBox::Escape, nullptr, false,
+         nullptr, 0},
+        {"unbound, closed: go on editing", true, nullptr, QMessageBox::NoButton, nullptr, false,
+         nullptr, 0},
+        {"the host's stop while asking, escape", false, "named.qv", QMessageBox::Escape, nullptr,
+         true, nullptr, 0},
+        {"the host's stop while asking, closed", false, nullptr, QMessageBox::NoButton, nullptr,
+         true, nullptr, 0},
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(r.name);
@@ -373,6 +452,8 @@ TEST_F(SaveTest, ExitAsksAboutAChangedProgram)
         EXPECT_EQ(dead.count(), r.deadAnswers);
         if (r.written) {
             EXPECT_EQ(readFile(path(r.written)), SOURCE);
+        } else if (r.fileName) {
+            EXPECT_FALSE(QFileInfo::exists(path(r.fileName))) << "the program was saved";
         }
         if (r.deadAnswers) {
             EXPECT_EQ(cur_tree, nullptr);

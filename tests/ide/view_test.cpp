@@ -371,6 +371,7 @@ TEST_F(ViewFixture, StopArrowAcrossRebuildsDeletionAndANewProgram)
     // A new program drops the arrow's call with the old program.
     center->showArrow(cur_tree->root->first);
     ASSERT_NE(center->arrow, nullptr);
+    watcher.answers = {QMessageBox::No}; // the changed program goes
     action("action_create")->trigger();
     EXPECT_EQ(center->arrow, nullptr);
     EXPECT_EQ(center->arrowOp, nullptr);
@@ -419,6 +420,7 @@ TEST_F(ViewFixture, SelectionBandAcrossRebuilds)
     center->removeSelection();
     EXPECT_EQ(center->selection, nullptr);
     center->createSelection();
+    watcher.answers = {QMessageBox::No}; // the changed program goes
     action("action_create")->trigger(); // a new program clears it too
     EXPECT_EQ(center->selection, nullptr);
     center->removeSelection();

@@ -436,6 +436,7 @@ TEST_F(WindowTest, UnboundParametersDisableTheRunGroup)
     EXPECT_EQ(statisticsText(), QString("Не привязано параметров: 1"));
     expectEnabled(*this, runGroup, false);
 
+    watcher.answers = {QMessageBox::No}; // "Продолжить редактирование?": the program goes
     action("action_create")->trigger();
     EXPECT_EQ(window->unboundCount, 0);
     EXPECT_EQ(statisticsText(), QString("Не привязано параметров: 0"));

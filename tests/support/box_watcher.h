@@ -41,16 +41,18 @@ inline std::ostream &operator<<(std::ostream &os, const Box &b)
 // Records every message box as it is shown and answers it, in whatever
 // event loop runs it (the boxes of start-up run their own).  A box that
 // asks (it has a Yes or a Save button) is a question: it gets the next of
-// answers, or, with none left, Cancel where it has one and Escape (its No)
-// where not; QMessageBox::Escape as an answer closes it with the Escape key.
-// Any other box is answered OK.  The answer is posted, so the box's own
-// loop delivers it.  A box made with buttons of its own (no standard
-// ones) asks when one of them has the yes role; the answers Yes and No
-// click its buttons of the yes and no roles.  A file dialog is recorded in
-// fileDialogs and gets the next of fileAnswers (a path, chosen and
-// accepted; one the dialog does not accept cancels it), or, with none left
-// or an empty one, is cancelled.  With echo set, boxes are also printed to
-// stderr, for tests that watch a process end.
+// answers, or, with none left, Cancel where it has one and Escape where
+// not; QMessageBox::Escape as an answer closes it with the Escape key, and
+// QMessageBox::NoButton closes it as its title-bar button does (a close
+// event, no button clicked).  Any other box is answered OK.  The answer is
+// posted, so the box's own loop delivers it.  A box made with buttons of
+// its own (no standard ones) asks when one of them has the yes role; the
+// answers Yes, No and Cancel click its buttons of the yes, no and reject
+// roles.  A file dialog is recorded in fileDialogs and gets the next of
+// fileAnswers (a path, chosen and accepted; one the dialog does not accept
+// cancels it), or, with none left or an empty one, is cancelled.  With
+// echo set, boxes are also printed to stderr, for tests that watch a
+// process end.
 class BoxWatcher : public QObject
 {
 public:
@@ -98,11 +100,17 @@ protected:
             [shown, answer] {
                 if (!shown)
                     return;
+                if (answer == QMessageBox::NoButton) {
+                    shown->close();
+                    return;
+                }
                 QAbstractButton *button = shown->button(answer);
                 if (!button && answer == QMessageBox::Yes)
                     button = roleButton(shown.data(), QMessageBox::YesRole);
                 if (!button && answer == QMessageBox::No)
                     button = roleButton(shown.data(), QMessageBox::NoRole);
+                if (!button && answer == QMessageBox::Cancel)
+                    button = roleButton(shown.data(), QMessageBox::RejectRole);
                 if (button)
                     button->click();
                 else

@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QAbstractButton>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QMetaMethod>
 #include <QObject>
@@ -82,6 +83,12 @@ QString quoted(const QString &text)
     return out + QLatin1Char('"');
 }
 
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 QWidget *topLevelTitled(const QString &title)
 {
     const QWidgetList widgets = QApplication::topLevelWidgets();
@@ -143,6 +150,7 @@ public:
         quitMode = mode == QLatin1String("quit");
         quitHow = qEnvironmentVariable(QV_RUNPROBE_QUIT_ENV);
         closedWhileAsking = false;
+        questionsSeen = 0;
         started = false;
         awaitingEnd = false;
         consoleLogged = false;
@@ -262,6 +270,7 @@ private slots:
     void requestAndQuit()
     {
         const QString path = programs.at(0);
+        requestedBytes = fileBytes(path);
         log(QStringLiteral("request ") + quoted(path));
         emit requestRun(path);
         QTimer::singleShot(0, this, &RunProbe::editAndQuit);
@@ -280,12 +289,36 @@ private slots:
         qApp->installEventFilter(this);
         del->trigger();
         log(QStringLiteral("edited"));
-        if (quitHow.startsWith(QLatin1String("exit"))) {
+        endIde();
+    }
+
+    // Quit mode: "Выход", or the host's window closed.
+    void endIde()
+    {
+        QWidget *window = topLevelNamed(QStringLiteral("WUN_Window"));
+        QAction *exit = window ? window->findChild<QAction *>(QStringLiteral("action_exit")) : nullptr;
+        if (quitHow.startsWith(QLatin1String("exit")) && exit) {
             log(QStringLiteral("exit"));
             exit->trigger();
         } else {
             closeHost();
         }
+    }
+
+    // Quit mode, once the unanswered question has gone and its caller has
+    // returned: what is still there (both windows, the program's file),
+    // then the same end again.
+    void endAgain()
+    {
+        const auto shown = [](QWidget *w) {
+            return QLatin1String(w && w->isVisible() ? "shown" : "gone");
+        };
+        log(QStringLiteral("alive host %1 ide %2")
+                .arg(shown(topLevelTitled(QStringLiteral("Scheme"))),
+                     shown(topLevelNamed(QStringLiteral("WUN_Window")))));
+        log(QLatin1String(fileBytes(programs.at(0)) == requestedBytes ? "file unchanged"
+                                                                        : "file changed"));
+        endIde();
     }
 
     // Send-only mode: the console once, at the end of the session.
@@ -401,13 +434,38 @@ private:
 
     // Quit mode: the box is logged and answered from its own event loop;
     // with "exit-close-..." the host's window is closed first, while the
-    // box is open.
+    // box is open.  The first box of "...-escape" and "...-shut" is closed
+    // without an answer, with the Escape key or as its title-bar button
+    // closes it; once it has gone, the probe ends the IDE again.
     void answerLater(QMessageBox *box)
     {
         log(QStringLiteral("question ") + quoted(box->text()));
+        const bool first = questionsSeen++ == 0;
         if (quitHow.startsWith(QLatin1String("exit-close")) && !closedWhileAsking) {
             closedWhileAsking = true;
             QMetaObject::invokeMethod(this, &RunProbe::closeHost, Qt::QueuedConnection);
+        }
+        const bool escape = quitHow.endsWith(QLatin1String("-escape"));
+        if (first && (escape || quitHow.endsWith(QLatin1String("-shut")))) {
+            QPointer<QMessageBox> shown(box);
+            // The box is the asker's own: it goes when the asker returns.
+            connect(box, &QObject::destroyed, this,
+                    [this] { QTimer::singleShot(0, this, &RunProbe::endAgain); });
+            QMetaObject::invokeMethod(
+                this,
+                [this, shown, escape] {
+                    if (!shown)
+                        return;
+                    log(QLatin1String(escape ? "answer escape" : "answer shut"));
+                    if (escape) {
+                        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                        QCoreApplication::sendEvent(shown, &press);
+                    } else {
+                        shown->close();
+                    }
+                },
+                Qt::QueuedConnection);
+            return;
         }
         const QString text = QString::fromUtf8(quitHow.endsWith(QLatin1String("yes")) ? "Да" : "Нет");
         QPointer<QMessageBox> shown(box);
@@ -456,6 +514,8 @@ private:
     bool ideMode = false;
     bool quitMode = false;
     bool closedWhileAsking = false;
+    int questionsSeen = 0;
+    QByteArray requestedBytes; // quit mode: the program's file when requested
     QString quitHow;
     bool consoleLogged = false;
     bool started = false;

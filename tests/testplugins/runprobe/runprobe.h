@@ -65,7 +65,13 @@
  * "Выход" (the QAction named "action_exit"), "close-..." closes the host's
  * window; "exit-close-..." also closes the host's window while the
  * question is open.  Every message box shown is logged and answered with
- * its button "Да" when the value ends with "yes", else "Нет".
+ * its button "Да" when the value ends with "yes", else "Нет"; but when it
+ * ends with "escape" or "shut", the first box gets no answer: it is closed
+ * with the Escape key ("escape") or as its title-bar button closes it
+ * ("shut"), and once it has gone (its asker has returned) the probe writes
+ * which windows are still shown and whether the program's file still holds
+ * what it held when the program was requested, then ends the IDE again
+ * the same way (the next box gets "Нет").
  *
  * The log: the file named by virtualdevice's QV_TEST_VIRTUALDEVICE_LOG
  * (the virtual device appends its own entries to the same file), one entry
@@ -95,6 +101,12 @@
  *   exit                          quit mode: "Выход" is triggered
  *   question "<text>"             quit mode: a message box shows text
  *   answer "<button>"             quit mode: its button is clicked
+ *   answer escape                 quit mode: the box gets the Escape key
+ *   answer shut                   quit mode: the box is closed unanswered
+ *   alive host <s> ide <s>        quit mode, after that: whether the host's
+ *                                 window and the IDE's are "shown" or "gone"
+ *   file unchanged                quit mode, after that: the program's file
+ *   file changed                  holds what it held at the request, or not
  * Quoting: the text between double quotes, with backslash, double quote,
  * line feed, carriage return and tab written \\ \" \n \r \t and any other
  * character below 0x20 as \xHH (two hex digits).
