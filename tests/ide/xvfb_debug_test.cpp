@@ -10,13 +10,16 @@
 // breakpoint (F9) and F5 pause at "puts"; F5 again ends the run.  The
 // console window shows the program's output (the probe logs it when the
 // host's window closes); closing the host as a window manager would ends
-// it with 0.
+// it with 0.  And a program printing without end to the console window:
+// the window keeps answering, F8 ends the run, the console holds its lines
+// up to the stop.
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QRect>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -172,4 +175,71 @@ TEST_F(XvfbDebug, BreakpointsPauseRunAndTheOutputReachesTheConsole)
     const QStringList consoleLines = log.split('\n').filter(QRegularExpression("^console text "));
     ASSERT_EQ(consoleLines.size(), 1) << log.toStdString();
     EXPECT_TRUE(consoleLines.first().contains("Sum: 106 ")) << log.toStdString();
+}
+
+// A program that prints without end (outwin, to the console window) in the
+// real host: F5 starts it, the window keeps answering, and F8 ends it: the
+// menus and the toolbar are as before the run; the console holds the
+// lines printed up to the stop, each once and in order, and closing the
+// host ends it with 0.
+TEST_F(XvfbDebug, AnEndlessPrinterStopsWithF8)
+{
+    program = work + "/printer.qv";
+    QFile source(program);
+    ASSERT_TRUE(source.open(QIODevice::WriteOnly));
+    source.write("int i;\nloop { i ++; outwin \"line\" (str i); };\n");
+    source.close();
+    ASSERT_NO_FATAL_FAILURE(startHost());
+    const QString ide = showIde();
+    ASSERT_FALSE(ide.isEmpty()) << "no IDE window\n" << host.readAll().toStdString();
+    frame = server.geometry(ide);
+    const QString shot = root + "/shot.png";
+    const QRect bars(frame.left(), frame.top(), frame.width(), 60);
+    // The bars as the idle window draws them: drawn (not black) and the
+    // same in two shots in a row.
+    QImage idleBars;
+    shotUntil(
+        shot,
+        [&](const QImage &img) {
+            const QImage now = img.copy(bars);
+            const bool settled = now == idleBars && idetest::count(now, qRgb(0, 0, 0), now.rect()) <
+                                                        now.width() * now.height() / 2;
+            idleBars = now;
+            return settled;
+        },
+        60000);
+
+    // Running: the stop command on, the run commands off.
+    key("F5");
+    QImage image = shotUntil(shot, [&](const QImage &img) { return img.copy(bars) != idleBars; },
+                             60000);
+    ASSERT_NE(image.copy(bars), idleBars) << "the run did not start";
+    // Printing for a while, then F8: the run ends and the bars are idle.
+    QThread::msleep(1500);
+    key("F8");
+    image = shotUntil(shot, [&](const QImage &img) { return img.copy(bars) == idleBars; }, 30000);
+    ASSERT_EQ(image.copy(bars), idleBars) << "F8 did not end the run";
+
+    x(QStringLiteral(QV_WM_CLOSE_PATH " ") + hostWindow);
+    const bool hostEnded = host.waitForFinished(90000);
+    const QString output = QString::fromLocal8Bit(host.readAll());
+    const QString log = QString::fromUtf8(idetest::readAll(root + "/probe.log"));
+    ASSERT_TRUE(hostEnded) << "the host did not end\n" << output.toStdString();
+    EXPECT_EQ(host.exitCode(), 0) << output.toStdString();
+    for (const char *report : {"AddressSanitizer", "LeakSanitizer", "runtime error:"})
+        EXPECT_FALSE(output.contains(report)) << output.toStdString();
+    const QStringList consoleLines = log.split('\n').filter(QRegularExpression("^console text "));
+    ASSERT_EQ(consoleLines.size(), 1) << log.left(2000).toStdString();
+    // The logged text quotes line ends as \n: "line 1 \nline 2 \n...".
+    const QRegularExpression number(QStringLiteral("line (\\d+) \\\\n"));
+    qint64 previous = 0, count = 0;
+    for (auto it = number.globalMatch(consoleLines.first()); it.hasNext(); ++count) {
+        const qint64 n = it.next().captured(1).toLongLong();
+        if (count > 0)
+            ASSERT_EQ(n, previous + 1) << "after line " << previous;
+        previous = n;
+    }
+    EXPECT_GT(count, 100) << "the console shows too few lines";
+    EXPECT_TRUE(consoleLines.first().endsWith(QStringLiteral("line %1 \\n\" gui").arg(previous)))
+        << consoleLines.first().right(80).toStdString();
 }
