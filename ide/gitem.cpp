@@ -156,7 +156,8 @@ int Gitem::contextKind() const
             return 5;
         if (!parameter->value)
             return 6;
-        return (parameter->value->flags & VF_CONST) ? 3 : 2;
+        /* The engine's rule for a program variable, as the watch view's. */
+        return pt_slot_page(parameter->value) == PT_SLOT_VAR ? 2 : 3;
     }
     return -1;
 }
