@@ -55,9 +55,10 @@ void OutputQueue::put(Item item, qsizetype w)
                          (!QCoreApplication::instance() ||
                           self != QCoreApplication::instance()->thread());
     QMutexLocker lock(&mutex);
-    if (!items.isEmpty() && items.last().kind == item.kind && item.kind == EngineText)
+    const bool joins = !items.isEmpty() && items.last().kind == item.kind;
+    if (joins && item.kind == EngineText)
         items.last().text += item.text;
-    else if (!items.isEmpty() && items.last().kind == item.kind && item.kind == ConsoleText)
+    else if (joins && item.kind == ConsoleText)
         items.last().bytes += item.bytes;
     else
         items.append(std::move(item));
@@ -83,8 +84,7 @@ void OutputQueue::flush()
         ++delivering;
         taken.wakeAll();
     }
-    for (const Item &item : std::as_const(batch))
-        sink(item);
+    sink(batch);
     QMutexLocker lock(&mutex);
     --delivering;
     taken.wakeAll();
@@ -139,55 +139,30 @@ OutputQueue *queueHere()
     return q;
 }
 
-const CONSOLECALLBACKS *console()
-{
-    return ownConsole.load(std::memory_order_acquire);
-}
-
-const GENERATORCALLBACKS *generator()
-{
-    return ownGenerator.load(std::memory_order_acquire);
-}
-
-void routedColor(int rgb)
+/* One entry of the routed tables: joins the queue, or calls the
+ * segment's own entry at once. */
+void routedCall(OutputQueue::Kind kind, int value, double number)
 {
     if (OutputQueue *q = queueHere())
-        q->putCall(OutputQueue::ConsoleColor, rgb);
-    else if (console())
-        console()->color(rgb);
-}
-
-void routedClear(void)
-{
-    if (OutputQueue *q = queueHere())
-        q->putCall(OutputQueue::ConsoleClear, 0);
-    else if (console())
-        console()->clear();
+        q->putCall(kind, value, number);
+    else
+        qvoutput::deliverCall({kind, {}, {}, value, number});
 }
 
 void routedText(const char *text)
 {
     if (OutputQueue *q = queueHere())
         q->putConsoleText(text);
-    else if (console())
-        console()->text(text);
+    else if (const CONSOLECALLBACKS *c = ownConsole.load(std::memory_order_acquire))
+        c->text(text);
 }
 
-/* One generator entry: joins the queue, or calls the segment's own. */
-void generatorCall(OutputQueue::Kind kind, int value, double number)
-{
-    if (OutputQueue *q = queueHere()) {
-        q->putCall(kind, value, number);
-        return;
-    }
-    OutputQueue::Item item{kind, {}, {}, value, number};
-    qvoutput::deliverCall(item);
-}
-
-void routedFrequency(double v) { generatorCall(OutputQueue::GeneratorFrequency, 0, v); }
-void routedAmplitude(double v) { generatorCall(OutputQueue::GeneratorAmplitude, 0, v); }
-void routedPhase(double v) { generatorCall(OutputQueue::GeneratorPhase, 0, v); }
-void routedForm(int form) { generatorCall(OutputQueue::GeneratorForm, form, 0); }
+void routedColor(int rgb) { routedCall(OutputQueue::ConsoleColor, rgb, 0); }
+void routedClear(void) { routedCall(OutputQueue::ConsoleClear, 0, 0); }
+void routedFrequency(double v) { routedCall(OutputQueue::GeneratorFrequency, 0, v); }
+void routedAmplitude(double v) { routedCall(OutputQueue::GeneratorAmplitude, 0, v); }
+void routedPhase(double v) { routedCall(OutputQueue::GeneratorPhase, 0, v); }
+void routedForm(int form) { routedCall(OutputQueue::GeneratorForm, form, 0); }
 
 CONSOLECALLBACKS routedConsole = {routedColor, routedClear, routedText};
 GENERATORCALLBACKS routedGenerator = {routedFrequency, routedAmplitude, routedPhase, routedForm};
@@ -257,8 +232,8 @@ OutputQueue *routed()
 
 bool deliverCall(const OutputQueue::Item &item)
 {
-    const CONSOLECALLBACKS *c = console();
-    const GENERATORCALLBACKS *g = generator();
+    const CONSOLECALLBACKS *c = ownConsole.load(std::memory_order_acquire);
+    const GENERATORCALLBACKS *g = ownGenerator.load(std::memory_order_acquire);
     switch (item.kind) {
     case OutputQueue::EngineText:
         return false;

@@ -9,7 +9,7 @@
  * event loop per line.  So the interpreter's thread puts what it prints
  * into an OutputQueue, and the thread the queue object lives on (the
  * delivering thread) takes everything that has gathered in one go and
- * hands it to the sink the owner gave:
+ * hands it, as one batch, to the sink the owner gave:
  *   - texts that follow each other are joined into one item of their kind
  *     (engine text apart from console text), so one turn of the
  *     delivering thread inserts all that was printed since the last;
@@ -85,7 +85,9 @@ public:
         int value;
         double number;
     };
-    using Sink = std::function<void(const Item &)>;
+    /* Hands one batch on: what was waiting, in order, adjacent texts of
+     * one kind joined. */
+    using Sink = std::function<void(const QList<Item> &)>;
 
     /* What may wait before a put waits, by default: what one turn of the
      * GUI thread inserts at most, small enough that the turn stays short

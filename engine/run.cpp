@@ -344,9 +344,8 @@ int run_call_block(OPERHEADER *r)
 
 int run_block_debug(const uintptr_t *blockWord)
 {
-    if (!nesting_room())
+    if (!run_body_enter())
         return 0;
-    ++run_nesting;
     CODEWORD *blk = (CODEWORD *)*blockWord;
     CODEWORD *exit_rec = (CODEWORD *)blk[0];
     OPERHEADER *r = (OPERHEADER *)(blk + 1);
@@ -385,9 +384,8 @@ static int trace_kind(OP_HANDLER h)
  * with the blocks entered later. */
 int run_block_trace(const uintptr_t *blockWord)
 {
-    if (!nesting_room())
+    if (!run_body_enter())
         return 0;
-    ++run_nesting;
     CODEWORD *blk = (CODEWORD *)*blockWord;
     CODEWORD *exit_rec = (CODEWORD *)blk[0];
     OPERHEADER *r = (OPERHEADER *)(blk + 1);

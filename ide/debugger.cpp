@@ -99,9 +99,10 @@ Debugger::Debugger(MainWindow *w)
     /* Engine text goes where the window sends it (the relay or the dock);
      * segment calls to the segments' own entries. */
     output = new OutputQueue(
-        [this](const OutputQueue::Item &item) {
-            if (!qvoutput::deliverCall(item))
-                window->slMessage(item.text);
+        [this](const QList<OutputQueue::Item> &batch) {
+            for (const OutputQueue::Item &item : batch)
+                if (!qvoutput::deliverCall(item))
+                    window->slMessage(item.text);
         },
         this);
     qvoutput::route(output);

@@ -149,22 +149,34 @@ void main_stdplugin::startRelay()
 {
     relayThread = new QThread(this);
     relayThread->setObjectName(QStringLiteral("qvrunner relay"));
-    output = new OutputQueue([this](const OutputQueue::Item &item) { deliver(item); });
+    output = new OutputQueue([this](const QList<OutputQueue::Item> &batch) { deliver(batch); });
     output->moveToThread(relayThread);
     connect(relayThread, &QThread::finished, output, &QObject::deleteLater);
     relayThread->start();
     qvoutput::route(output);
 }
 
-void main_stdplugin::deliver(const OutputQueue::Item &item)
+void main_stdplugin::deliver(const QList<OutputQueue::Item> &batch)
 {
-    if (item.kind == OutputQueue::EngineText) {
-        emit sigRelayMessage(item.text); // waits for a blocking-queued receiver
-        return;
+    for (qsizetype k = 0; k < batch.size();) {
+        if (batch.at(k).kind == OutputQueue::EngineText) {
+            emit sigRelayMessage(batch.at(k++).text); // waits for a blocking-queued receiver
+            continue;
+        }
+        // A run of segment calls: the segments' own entries, on the GUI
+        // thread, in one turn of it.
+        qsizetype end = k;
+        while (end < batch.size() && batch.at(end).kind != OutputQueue::EngineText)
+            ++end;
+        QMetaObject::invokeMethod(
+            this,
+            [&batch, k, end] {
+                for (qsizetype i = k; i < end; ++i)
+                    qvoutput::deliverCall(batch.at(i));
+            },
+            Qt::BlockingQueuedConnection);
+        k = end;
     }
-    // The segments' own entries run on the GUI thread, in their turn.
-    QMetaObject::invokeMethod(
-        this, [item] { qvoutput::deliverCall(item); }, Qt::BlockingQueuedConnection);
 }
 
 void main_stdplugin::relayMessage(const QString &text)

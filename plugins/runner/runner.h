@@ -14,8 +14,8 @@
  * operations (the segments' tables routed, outputqueue.h), go into an
  * output queue that the relay thread, a small thread of the module's own,
  * empties in batches: a text batch as one blocking-queued emission of
- * sigRelayMessage, segment calls on the GUI thread through a blocking-
- * queued call, each received before the next goes.  The run thread waits
+ * sigRelayMessage, each run of segment calls on the GUI thread through
+ * one blocking-queued call, each received before the next goes.  The run thread waits
  * only when more than the queue's limit is waiting, and at its end until
  * all of it has been received, so the error number and the next run come
  * after the text.
@@ -132,8 +132,8 @@ private:
     /* Starts the relay thread with the output queue, and routes the
      * console's calls into it. */
     void startRelay();
-    /* The relay thread: one item of the queue to its receiver. */
-    void deliver(const OutputQueue::Item &item);
+    /* The relay thread: one batch of the queue to its receivers. */
+    void deliver(const QList<OutputQueue::Item> &batch);
 };
 
 #endif

@@ -72,9 +72,10 @@ protected:
         lookup = qvoutput::wrapLookup(hostLookup);
         console = static_cast<CONSOLECALLBACKS *>(lookup("_qvdynusrinterface"));
         generator = static_cast<GENERATORCALLBACKS *>(lookup("_qvsimplewavedeck"));
-        queue = new OutputQueue([](const OutputQueue::Item &item) {
-            if (!qvoutput::deliverCall(item))
-                received << QStringLiteral("T:") + item.text;
+        queue = new OutputQueue([](const QList<OutputQueue::Item> &batch) {
+            for (const OutputQueue::Item &item : batch)
+                if (!qvoutput::deliverCall(item))
+                    received << QStringLiteral("T:") + item.text;
         });
         qvoutput::route(queue);
     }
@@ -266,9 +267,10 @@ TEST_F(OutputQueueTest, TheGuiThreadNeverWaitsAndWaitDeliveredWaitsForTheSink)
 {
     QSemaphore sinkMayRun;
     std::atomic<int> delivered{0};
-    auto *relayed = new OutputQueue([&](const OutputQueue::Item &item) {
+    auto *relayed = new OutputQueue([&](const QList<OutputQueue::Item> &batch) {
         sinkMayRun.acquire();
-        delivered += int(item.text.size());
+        for (const OutputQueue::Item &item : batch)
+            delivered += int(item.text.size());
     });
     relayed->setLimit(10);
     QThread relay;

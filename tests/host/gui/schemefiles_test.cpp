@@ -1043,17 +1043,23 @@ TEST_F(SchemeFilesTest, DeleteMovesTheListedFileToTheTrash)
               QStringList({"Upper.QRS.trashinfo", "b.qrs.trashinfo"}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return listed().isEmpty(); }, 5000));
 
+    // A scheme put in the folder, listed, chosen and deleted with the
+    // data directory that XDG_DATA_HOME names.
+    auto deleteWithDataAt = [&](const char *name, const QString &data) {
+        settle();
+        qputenv("XDG_DATA_HOME", data.toUtf8());
+        putScheme(name, bytes);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return listed() == QStringList{name}; }, 5000));
+        settle();
+        choose(name);
+        watcher.answers = {QMessageBox::Yes};
+        click("deleteScheme");
+    };
+
     // No data directory yet (no ~/.local/share): it is made with the
     // trash in it, the trash, its "files" and "info" owner-only.
-    settle();
     const QString fresh = root + "/fresh/.local/share";
-    qputenv("XDG_DATA_HOME", fresh.toUtf8());
-    putScheme("d", bytes);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return listed() == QStringList{"d"}; }, 5000));
-    settle();
-    choose("d");
-    watcher.answers = {QMessageBox::Yes};
-    click("deleteScheme");
+    ASSERT_NO_FATAL_FAILURE(deleteWithDataAt("d", fresh));
     EXPECT_FALSE(QFile::exists(path("d")));
     EXPECT_TRUE(watcher.boxes.isEmpty());
     EXPECT_EQ(hosttest::readAll(fresh + "/Trash/files/d.qrs"), bytes);
@@ -1068,15 +1074,8 @@ TEST_F(SchemeFilesTest, DeleteMovesTheListedFileToTheTrash)
 
     // Where no trash can be made (the data directory is a file), the
     // scheme is removed as before, and nothing is made in its place.
-    settle();
     writeFile(root + "/nodata", "x");
-    qputenv("XDG_DATA_HOME", (root + "/nodata").toUtf8());
-    putScheme("c", bytes);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return listed() == QStringList{"c"}; }, 5000));
-    settle();
-    choose("c");
-    watcher.answers = {QMessageBox::Yes};
-    click("deleteScheme");
+    ASSERT_NO_FATAL_FAILURE(deleteWithDataAt("c", root + "/nodata"));
     EXPECT_FALSE(QFile::exists(path("c")));
     EXPECT_TRUE(watcher.boxes.isEmpty());
     EXPECT_EQ(QDir(work).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
