@@ -118,6 +118,15 @@ private:
 
     QPointF cursor() const { return QPointF(c->x, c->y); }
 
+    /* A point of the block being filled in an item's coordinates.  Items
+     * are only moved, never scaled: mapping is a shift by the two scene
+     * positions, which the items keep (gitem.h), so no mapping walks up
+     * the parents. */
+    QPointF fromBlock(const Gitem *item, QPointF p) const
+    {
+        return p + c->layoutBlock->sceneOrigin - item->sceneOrigin;
+    }
+
     void placeItem(Gitem *item)
     {
         bool chained = item->isBound() || item->decoration;
@@ -135,12 +144,12 @@ private:
             item->setPos(c->x, c->y);
         } else {
             c->layoutOp->appendChild(item);
-            item->setPos(item->parentItem()->mapFromItem(b, cursor()));
+            item->setPos(fromBlock(c->layoutOp, cursor()));
         }
         c->x += item->boundingRect().width();
-        qreal q = b->mapFromScene(b->pos()).x();
+        qreal q = b->pos().x() - b->sceneOrigin.x(); /* the frame's position mapped from the scene */
         if (c->x > q + b->frameWidth())
-            b->setRightEdge(int(b->mapToScene(cursor()).x()));
+            b->setRightEdge(int(b->sceneOrigin.x() + c->x));
         int h = int(item->boundingRect().height());
         if (h > c->lineHeight)
             c->lineHeight = h;
@@ -162,7 +171,7 @@ private:
         if (op) {
             QPointF p = cursor();
             if (op->operation && op->operation->owner)
-                p = op->mapFromItem(b, p);
+                p = fromBlock(op, p);
             QRectF f = op->frameRect;
             if (f.x() + f.width() < p.x()) {
                 f.setWidth(p.x() - f.x());
@@ -175,9 +184,9 @@ private:
         if (!op)
             c->x = c->indentStep;
         else if (keepInOperation)
-            c->x = b->mapFromItem(op, op->pos()).x();
+            c->x = op->pos().x() + op->sceneOrigin.x() - b->sceneOrigin.x();
         else
-            c->x = op->mapToScene(op->mapFromItem(b, op->pos())).x();
+            c->x = op->sceneOrigin.x() + fromBlock(op, op->pos()).x();
         c->lineHeight = 0;
     }
 
@@ -196,6 +205,7 @@ private:
         if (c->layoutBlock)
             c->layoutBlock->appendChild(b);
         c->layoutBlock = b;
+        b->filling = true;
     }
 
     void closeBlock()
@@ -205,6 +215,7 @@ private:
             return;
         b->setFrameHeight(int(c->y - 5));
         c->y = b->pos().y() + b->frameHeight() + 10;
+        b->filling = false;
         b->updateWidth();
         c->x += c->indentStep;
         c->layoutBlock = b->parentBlock();
@@ -232,7 +243,7 @@ private:
         Gioperation *op = makeOperation(QString(), call);
         c->layoutOp = op;
         QRectF f = op->frameRect;
-        f.setTopLeft(op->mapFromItem(c->layoutBlock, cursor()));
+        f.setTopLeft(fromBlock(op, cursor()));
         op->setFrameRect(f);
         if (call->owner) {
             if (bracketMode == 2) {
@@ -295,7 +306,7 @@ private:
     void closeFrame(Gioperation *op)
     {
         int half = c->lineHeight / 2;
-        QPointF p = op->mapFromItem(c->layoutBlock, cursor());
+        QPointF p = fromBlock(op, cursor());
         QRectF f = op->frameRect;
         f.setTop(f.top() - half);
         f.setHeight(p.y() + half - f.top());

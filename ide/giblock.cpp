@@ -13,7 +13,7 @@
 
 Giblock::Giblock(OperationBlock *b)
     : Gitem(nullptr, nullptr, b), blockFrameHeight(200), blockFrameWidth(500), edge(0),
-      folded(b->folded != 0)
+      folded(b->folded != 0), filling(false)
 {
     if (folded) {
         blockFrameHeight = 5;
@@ -24,9 +24,11 @@ Giblock::Giblock(OperationBlock *b)
     fillColor = theSettings->emptyBackgroundColor;
 }
 
+/* Children come only through appendChild, so a frame has children exactly
+ * when it has a last child. */
 QRectF Giblock::boundingRect() const
 {
-    if (rectDirty || !childItems().isEmpty()) {
+    if (rectDirty || lastChild) {
         cachedRect = folded ? QRectF(0, 0, 30, 5) : QRectF(0, 0, blockFrameWidth, blockFrameHeight);
         rectDirty = false;
     }
@@ -38,6 +40,8 @@ QRectF Giblock::boundingRect() const
  * it). */
 void Giblock::setWidth(int w)
 {
+    if (w == blockFrameWidth)
+        return;
     prepareGeometryChange();
     blockFrameWidth = w;
 }

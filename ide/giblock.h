@@ -28,6 +28,9 @@ public:
     int blockFrameWidth;
     int edge;
     bool folded;
+    /* The view is laying out the block's statements (set from opening
+     * the frame until it is closed, gitem.h). */
+    bool filling;
 
     explicit Giblock(OperationBlock *block);
     /* Stores the frame width; the item's width field stays. */

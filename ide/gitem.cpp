@@ -37,6 +37,7 @@ Gitem::Gitem()
       left(nullptr), right(nullptr), editing(false), decoration(true), rectDirty(true),
       hovered(false)
 {
+    setFlag(ItemSendsGeometryChanges);
     setVisible(false);
     setAcceptHoverEvents(false);
 }
@@ -46,6 +47,7 @@ Gitem::Gitem(OperationCall *op, CallParameter *par, OperationBlock *blk)
       left(nullptr), right(nullptr), editing(false), decoration(false), rectDirty(true),
       hovered(false)
 {
+    setFlag(ItemSendsGeometryChanges);
     if (op)
         op->item = this;
     if (par)
@@ -79,23 +81,40 @@ QPainterPath Gitem::shape() const
 
 void Gitem::paint(QPainter *, const QStyleOptionGraphicsItem *, QWidget *) {}
 
+/* Growing asks again with the same width at every child placed: only a
+ * change is announced (each announcement walks up the parents). */
 void Gitem::setWidth(int w)
 {
+    if (w == itemWidth)
+        return;
     prepareGeometryChange();
     itemWidth = w;
 }
 
 int Gitem::width() const { return itemWidth; }
 
+/* Every ancestor is asked in turn, up to a block frame whose last child is
+ * a block frame still being filled (see the head of gitem.h). */
 void Gitem::updateWidth()
 {
-    if (!lastChild)
-        return;
-    qreal needed = lastChild->boundingRect().width() + lastChild->scenePos().x() + 5;
-    if (needed > boundingRect().width())
-        setWidth(int(needed));
-    if (Gitem *parent = fromGraphicsItem(parentItem()))
-        parent->updateWidth();
+    for (Gitem *item = this; item && item->lastChild; item = fromGraphicsItem(item->parentItem())) {
+        Giblock *inner = asBlock(item->lastChild);
+        if (item != this && inner && inner->filling)
+            break;
+        qreal needed = item->lastChild->boundingRect().width() + item->lastChild->sceneOrigin.x() + 5;
+        if (needed > item->boundingRect().width())
+            item->setWidth(int(needed));
+    }
+}
+
+/* The scene position follows every move and every new parent. */
+QVariant Gitem::itemChange(GraphicsItemChange change, const QVariant &value)
+{
+    if (change == ItemPositionHasChanged || change == ItemParentHasChanged) {
+        Gitem *parent = fromGraphicsItem(parentItem());
+        sceneOrigin = parent ? parent->sceneOrigin + pos() : pos();
+    }
+    return QGraphicsItem::itemChange(change, value);
 }
 
 void Gitem::appendChild(Gitem *child)

@@ -24,6 +24,15 @@
  *   - The bounding rectangle of the text kinds is computed once (rectDirty
  *     is set only by the constructor; setText writes it directly), so a
  *     later setWidth does not move it.
+ *   - sceneOrigin is the item's scene position, kept by itemChange as the
+ *     item is moved or given a parent.  It answers scenePos() without a
+ *     walk up the parents; it stays right because the layout moves an item
+ *     only before it appends children to it.
+ *   - Growing to enclose the last child (updateWidth) climbs the
+ *     ancestors, but not past a block frame whose last child is a block
+ *     frame still being filled (Giblock::filling): such a frame grows with
+ *     that child's width, which only grows, so it grows once, to the same
+ *     width, when the child is closed and climbs again (center.cpp).
  *
  * GUI thread only.
  */
@@ -73,6 +82,8 @@ public:
     mutable QRectF cachedRect;
     mutable bool rectDirty;
     bool hovered;
+    /* The scene position, kept by itemChange (see the head). */
+    QPointF sceneOrigin;
 
     /* The line-end marker: invisible, width 0, not bound. */
     Gitem();
@@ -109,6 +120,7 @@ public:
 
 protected:
     void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
+    QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
 };
 
 /* Whether an item is a block frame (bound to a block alone). */
