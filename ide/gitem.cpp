@@ -93,6 +93,10 @@ void Gitem::setWidth(int w)
 
 int Gitem::width() const { return itemWidth; }
 
+#ifdef QV_ASSERTS
+long Gitem::growSteps = 0;
+#endif
+
 /* Every ancestor is asked in turn, up to a block frame whose last child is
  * a block frame still being filled (see the head of gitem.h). */
 void Gitem::updateWidth()
@@ -101,6 +105,9 @@ void Gitem::updateWidth()
         Giblock *inner = asBlock(item->lastChild);
         if (item != this && inner && inner->filling)
             break;
+#ifdef QV_ASSERTS
+        ++growSteps;
+#endif
         qreal needed = item->lastChild->boundingRect().width() + item->lastChild->sceneOrigin.x() + 5;
         if (needed > item->boundingRect().width())
             item->setWidth(int(needed));

@@ -94,6 +94,11 @@ public:
     virtual int width() const;
     /* Grows to enclose the last child, then asks the parent to do so. */
     virtual void updateWidth();
+#ifdef QV_ASSERTS
+    /* Test builds: how many items updateWidth has asked to grow, to show
+     * that a layout's work per item does not grow with the program. */
+    static long growSteps;
+#endif
     virtual void appendChild(Gitem *child);
     /* The cursor and editing fill of values. */
     virtual void paintBackground(QPainter *painter);
