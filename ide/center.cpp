@@ -497,6 +497,15 @@ void Center::scaleReset()
     keepZoom(view);
 }
 
+/* An overlay leaves the scene before it is deleted: the scene's index
+ * drops an item removed this way at once, where one deleted while still in
+ * the scene is purged later by a pass over the whole index. */
+static void takeOut(QGraphicsScene *scene, QGraphicsItem *item)
+{
+    if (item->scene() == scene)
+        scene->removeItem(item);
+}
+
 /* The arrow stands left of the call's item; a call without an item of the
  * current layout (not laid out, inside a folded block) is remembered
  * without an arrow. */
@@ -520,6 +529,7 @@ void Center::removeArrow(bool forget)
         return;
     if (forget)
         arrowOp = nullptr;
+    takeOut(scene, arrow);
     delete arrow; /* clears arrow */
     arrow = nullptr;
     update();
@@ -535,6 +545,8 @@ void Center::createSelection()
 
 void Center::removeSelection()
 {
+    if (selection)
+        takeOut(scene, selection);
     delete selection;
     selection = nullptr;
 }

@@ -8,7 +8,15 @@
 
 #include "gitem.h"
 
-GraphicsScene::GraphicsScene(MainWindow *o) : owner(o), cursorItem(nullptr) {}
+/* No spatial index: every program item hangs under the root block's frame,
+ * and the scene finds items for a paint or a press by walking down from the
+ * top-level items, so an index of rectangles would narrow nothing.  It
+ * would cost a rebuild of its tree after every layout and whenever the
+ * scene's rectangle grows (each new selection band widens it). */
+GraphicsScene::GraphicsScene(MainWindow *o) : owner(o), cursorItem(nullptr)
+{
+    setItemIndexMethod(NoIndex);
+}
 
 void GraphicsScene::setCursorItem(Gitem *item)
 {
