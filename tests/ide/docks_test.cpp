@@ -76,6 +76,79 @@ int markedRow(const QTableWidget *t)
     return row;
 }
 
+// Everything the watch view shows: each row's cells (text and flags) and
+// height, then each array table's label, whether its rows are numbered,
+// and its rows (label, text, flags).
+QStringList viewOf(const Dock1 *d)
+{
+    auto cellOf = [](const QTableWidgetItem *i) {
+        return i ? i->text() + "/" + QString::number(int(i->flags())) : QStringLiteral("<none>");
+    };
+    QStringList out;
+    const QTableWidget *t = d->table;
+    for (int r = 0; r < t->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < t->columnCount(); ++c)
+            cells << cellOf(t->item(r, c));
+        out << cells.join('|') + " h" + QString::number(t->rowHeight(r));
+    }
+    for (const QTableWidget *a : d->arrayTables) {
+        out << "table " + headerOf(a) + (a->verticalHeader()->isHidden() ? "" : " numbered");
+        const QStringList labels = rowLabelsOf(a);
+        for (int r = 0; r < a->rowCount(); ++r)
+            out << labels[r] + ": " + cellOf(a->item(r, 0));
+    }
+    return out;
+}
+
+// What a watch view filled from nothing with the same watches shows.
+QStringList freshViewOf(const Dock1 *d)
+{
+    Dock1 fresh(nullptr);
+    for (VARDESC *v : d->variables)
+        fresh.addArrayTable(v);
+    for (VARDESC *a : d->arrays)
+        fresh.addArrayTable(a);
+    fresh.updateValues();
+    return viewOf(&fresh);
+}
+
+// The work done on a table while it lives, read from its model's signals:
+// rows inserted, rows removed and the cells set ("row,col").
+class TableWork
+{
+public:
+    explicit TableWork(QTableWidget *t)
+        : inserted(t->model(), &QAbstractItemModel::rowsInserted),
+          removed(t->model(), &QAbstractItemModel::rowsRemoved),
+          changed(t->model(), &QAbstractItemModel::dataChanged)
+    {
+    }
+    int rowsInserted() const { return rows(inserted); }
+    int rowsRemoved() const { return rows(removed); }
+    QStringList cellsSet() const
+    {
+        QStringList out;
+        for (const QList<QVariant> &args : changed) {
+            const QModelIndex tl = args[0].toModelIndex(), br = args[1].toModelIndex();
+            for (int r = tl.row(); r <= br.row(); ++r)
+                for (int c = tl.column(); c <= br.column(); ++c)
+                    out << QString::number(r) + "," + QString::number(c);
+        }
+        return out;
+    }
+
+private:
+    static int rows(const QSignalSpy &spy)
+    {
+        int n = 0;
+        for (const QList<QVariant> &args : spy)
+            n += args[2].toInt() - args[1].toInt() + 1;
+        return n;
+    }
+    QSignalSpy inserted, removed, changed;
+};
+
 class DocksFixture : public ViewFixture
 {
 public:
@@ -302,6 +375,106 @@ TEST_F(DocksFixture, WatchTogglesAndDeletes)
     EXPECT_TRUE(d1()->arrays.isEmpty());
     EXPECT_TRUE(d1()->arrayTables.isEmpty());
     EXPECT_EQ(d1()->findChildren<QTableWidget *>().size(), 1);
+}
+
+// The watch view keeps its rows: "Просмотр" adds one row and sets no cell
+// of another, a cursor move with no value changed sets no cell, a changed
+// value sets its own cell, and a watch removed or whose declaration went
+// takes only its own row.  After each step the view is what a fill from
+// nothing shows.
+TEST_F(DocksFixture, WatchViewRefreshTouchesOnlyWhatChanged)
+{
+    const int n = 12;
+    // int v0 ... v11 a[3]; int gone; clear a;
+    show([](TreeBuilder &b) {
+        std::vector<Arg> decl;
+        for (int k = 0; k < n; ++k)
+            decl.push_back(D("v" + std::to_string(k)));
+        decl.push_back(A("a", L("3")));
+        b.op("int", decl);
+        b.op("int", {D("gone")});
+        b.op("clear", {V("a")});
+    });
+    compile();
+    runRecord(statement(0));
+    runRecord(statement(1));
+    ASSERT_FALSE(HasFatalFailure());
+    // "Просмотр" at a label: the rows it inserted and removed.
+    auto watch = [&](const char *at) {
+        moveTo(at);
+        TableWork work(d1()->table);
+        EXPECT_TRUE(QMetaObject::invokeMethod(window.get(), "slWatch"));
+        return std::make_pair(work.rowsInserted(), work.rowsRemoved());
+    };
+
+    for (int k = 0; k < n; ++k) {
+        SCOPED_TRACE(k);
+        moveTo(QStringLiteral("var:v%1").arg(k).toUtf8().constData());
+        TableWork work(d1()->table);
+        ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), "slWatch"));
+        EXPECT_EQ(work.rowsInserted(), 1);
+        EXPECT_EQ(work.rowsRemoved(), 0);
+        for (const QString &c : work.cellsSet())
+            EXPECT_TRUE(c.startsWith(QString::number(k) + ",")) << c.toStdString();
+        EXPECT_EQ(viewOf(d1()), freshViewOf(d1()));
+    }
+    EXPECT_EQ(watch("var:gone"), std::make_pair(1, 0));
+    EXPECT_EQ(watch("var:a"), std::make_pair(0, 0)); // a table of its own
+    ASSERT_EQ(d1()->arrayTables.size(), 1);
+    QTableWidget *at = d1()->arrayTables[0];
+    EXPECT_EQ(rowsOf(d1()->table).value(5), "v5|int|0");
+    EXPECT_EQ(rowsOf(at), QStringList({"0", "0", "0"}));
+
+    {
+        SCOPED_TRACE("a move, no value changed");
+        TableWork vars(d1()->table), elements(at);
+        moveTo("op:clear");
+        EXPECT_EQ(vars.rowsInserted() + vars.rowsRemoved(), 0);
+        EXPECT_EQ(vars.cellsSet(), QStringList());
+        EXPECT_EQ(elements.rowsInserted() + elements.rowsRemoved(), 0);
+        EXPECT_EQ(elements.cellsSet(), QStringList());
+    }
+    {
+        SCOPED_TRACE("a move after v5 and a[1] changed");
+        vw_set_i(position(statement(0), 5)->value, 42);
+        AR_AT(static_cast<ARRAY *>(d1()->arrays[0]->value.p), VARDESC, 1)->value.w = 7;
+        TableWork vars(d1()->table), elements(at);
+        moveTo("op:int");
+        EXPECT_EQ(vars.cellsSet(), QStringList({"5,2"}));
+        EXPECT_EQ(elements.cellsSet(), QStringList({"1,0"}));
+        EXPECT_EQ(vars.rowsInserted() + vars.rowsRemoved() + elements.rowsInserted() +
+                      elements.rowsRemoved(),
+                  0);
+        EXPECT_EQ(rowsOf(d1()->table).value(5), "v5|int|42");
+        EXPECT_EQ(rowsOf(at), QStringList({"0", "7", "0"}));
+        EXPECT_EQ(viewOf(d1()), freshViewOf(d1()));
+    }
+    {
+        SCOPED_TRACE("v3 unwatched");
+        EXPECT_EQ(watch("var:v3"), std::make_pair(0, 1));
+        EXPECT_FALSE(rowsOf(d1()->table).join(' ').contains("v3|"));
+        EXPECT_EQ(viewOf(d1()), freshViewOf(d1()));
+    }
+    {
+        SCOPED_TRACE("gone's declaration deleted");
+        moveTo("var:gone");
+        TableWork vars(d1()->table);
+        action("action_delete")->trigger();
+        moveTo("op:clear");
+        EXPECT_EQ(vars.rowsRemoved(), 1);
+        EXPECT_EQ(vars.rowsInserted(), 0);
+        EXPECT_EQ(vars.cellsSet(), QStringList());
+        EXPECT_EQ(d1()->table->rowCount(), n - 1);
+        EXPECT_EQ(viewOf(d1()), freshViewOf(d1()));
+    }
+    {
+        SCOPED_TRACE("a released (its block left)");
+        ASSERT_TRUE(vd_delete(d1()->arrays[0]));
+        moveTo("op:int");
+        EXPECT_EQ(at->rowCount(), 0);
+        EXPECT_EQ(headerOf(at), "a[ ]");
+        EXPECT_EQ(viewOf(d1()), freshViewOf(d1()));
+    }
 }
 
 // "Просмотр" (the slot, whoever calls it) watches program variables only:
