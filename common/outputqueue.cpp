@@ -32,19 +32,19 @@ void OutputQueue::setLimit(qsizetype l)
 void OutputQueue::putText(const QString &text)
 {
     if (!text.isEmpty())
-        put({EngineText, text, {}, 0, 0}, text.size());
+        put({EngineText, text, {}, 0}, text.size());
 }
 
 void OutputQueue::putConsoleText(const char *bytes)
 {
     const qsizetype n = bytes ? qsizetype(std::strlen(bytes)) : 0;
     if (n > 0)
-        put({ConsoleText, {}, QByteArray(bytes, n), 0, 0}, n);
+        put({ConsoleText, {}, QByteArray(bytes, n), 0}, n);
 }
 
-void OutputQueue::putCall(Kind kind, int value, double number)
+void OutputQueue::putCall(Kind kind, int value)
 {
-    put({kind, {}, {}, value, number}, CALL_WEIGHT);
+    put({kind, {}, {}, value}, CALL_WEIGHT);
 }
 
 void OutputQueue::put(Item item, qsizetype w)
@@ -71,11 +71,21 @@ void OutputQueue::put(Item item, qsizetype w)
         taken.wait(&mutex);
 }
 
+/* Runs on the queue's thread only.  A sink that lets that thread's event
+ * loop run (a local loop of a segment's entry) may reach the next posted
+ * flush, or a pause's, in the middle of a batch: that call delivers
+ * nothing and the outer one posts a delivery of its own once its batch is
+ * done, so batches never overtake each other and a delivery is never
+ * entered again while one is under way. */
 void OutputQueue::flush()
 {
     QList<Item> batch;
     {
         QMutexLocker lock(&mutex);
+        if (delivering > 0) {
+            deferred = true;
+            return;
+        }
         batch.swap(items);
         weight = 0;
         scheduled = false;
@@ -87,6 +97,11 @@ void OutputQueue::flush()
     sink(batch);
     QMutexLocker lock(&mutex);
     --delivering;
+    if (deferred) {
+        deferred = false;
+        scheduled = true;
+        QMetaObject::invokeMethod(this, &OutputQueue::flush, Qt::QueuedConnection);
+    }
     taken.wakeAll();
 }
 
@@ -139,14 +154,31 @@ OutputQueue *queueHere()
     return q;
 }
 
-/* One entry of the routed tables: joins the queue, or calls the
+/* One entry of the console's routed table: joins the queue, or calls the
  * segment's own entry at once. */
-void routedCall(OutputQueue::Kind kind, int value, double number)
+void routedCall(OutputQueue::Kind kind, int value)
 {
     if (OutputQueue *q = queueHere())
-        q->putCall(kind, value, number);
+        q->putCall(kind, value);
     else
-        qvoutput::deliverCall({kind, {}, {}, value, number});
+        qvoutput::deliverCall({kind, {}, {}, value});
+}
+
+/* One entry of the generator's routed table.  The generator's own entry
+ * runs on the calling thread, as it would without the queue: on the
+ * interpreter's thread its signal goes blocking-queued to the device,
+ * which handles each value before the program goes on.  Only first, what
+ * the program printed before the call is delivered, so the device's values
+ * and the console's lines keep program order.  (Delivered from the queue
+ * on the GUI thread instead, the call would have to run a local event
+ * loop there, inside a batch.) */
+template <typename Entry, typename Value>
+void routedGeneratorCall(Entry GENERATORCALLBACKS::*entry, Value value)
+{
+    if (OutputQueue *q = queueHere())
+        q->waitDelivered();
+    if (const GENERATORCALLBACKS *g = ownGenerator.load(std::memory_order_acquire))
+        (g->*entry)(value);
 }
 
 void routedText(const char *text)
@@ -157,12 +189,12 @@ void routedText(const char *text)
         c->text(text);
 }
 
-void routedColor(int rgb) { routedCall(OutputQueue::ConsoleColor, rgb, 0); }
-void routedClear(void) { routedCall(OutputQueue::ConsoleClear, 0, 0); }
-void routedFrequency(double v) { routedCall(OutputQueue::GeneratorFrequency, 0, v); }
-void routedAmplitude(double v) { routedCall(OutputQueue::GeneratorAmplitude, 0, v); }
-void routedPhase(double v) { routedCall(OutputQueue::GeneratorPhase, 0, v); }
-void routedForm(int form) { routedCall(OutputQueue::GeneratorForm, form, 0); }
+void routedColor(int rgb) { routedCall(OutputQueue::ConsoleColor, rgb); }
+void routedClear(void) { routedCall(OutputQueue::ConsoleClear, 0); }
+void routedFrequency(double v) { routedGeneratorCall(&GENERATORCALLBACKS::frequency, v); }
+void routedAmplitude(double v) { routedGeneratorCall(&GENERATORCALLBACKS::amplitude, v); }
+void routedPhase(double v) { routedGeneratorCall(&GENERATORCALLBACKS::phase, v); }
+void routedForm(int form) { routedGeneratorCall(&GENERATORCALLBACKS::form, form); }
 
 CONSOLECALLBACKS routedConsole = {routedColor, routedClear, routedText};
 GENERATORCALLBACKS routedGenerator = {routedFrequency, routedAmplitude, routedPhase, routedForm};
@@ -233,7 +265,6 @@ OutputQueue *routed()
 bool deliverCall(const OutputQueue::Item &item)
 {
     const CONSOLECALLBACKS *c = ownConsole.load(std::memory_order_acquire);
-    const GENERATORCALLBACKS *g = ownGenerator.load(std::memory_order_acquire);
     switch (item.kind) {
     case OutputQueue::EngineText:
         return false;
@@ -248,22 +279,6 @@ bool deliverCall(const OutputQueue::Item &item)
     case OutputQueue::ConsoleClear:
         if (c)
             c->clear();
-        break;
-    case OutputQueue::GeneratorFrequency:
-        if (g)
-            g->frequency(item.number);
-        break;
-    case OutputQueue::GeneratorAmplitude:
-        if (g)
-            g->amplitude(item.number);
-        break;
-    case OutputQueue::GeneratorPhase:
-        if (g)
-            g->phase(item.number);
-        break;
-    case OutputQueue::GeneratorForm:
-        if (g)
-            g->form(item.value);
         break;
     }
     return true;

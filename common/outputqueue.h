@@ -33,14 +33,21 @@
  * The segments' tables: a runtime module hands its extension libraries
  * wrapLookup(host) instead of the host's lookup.  It answers as the host's
  * does, except that for the console ("_qvdynusrinterface") and the
- * generator ("_qvsimplewavedeck") it gives tables of this helper's own
- * whose entries, called on a worker thread while a queue is routed
- * (route), put the call into that queue: what outwin, color, clearwin and
- * the generator operations do keeps its place among the engine's text,
- * and a program calling them without end waits for the window as a
- * printer does.  On the GUI thread, or with no queue routed, they call the
- * segment's own entries at once.  A sink hands those items to the
- * segments' own entries with deliverCall, on the delivering thread.
+ * generator ("_qvsimplewavedeck") it gives tables of this helper's own.
+ * Called on a worker thread while a queue is routed (route):
+ *   - the console's entries put the call into that queue: what outwin,
+ *     color and clearwin do keeps its place among the engine's text, and
+ *     a program calling them without end waits for the window as a
+ *     printer does; a sink hands those items to the console's own entries
+ *     with deliverCall, on the delivering thread;
+ *   - the generator's entries first wait until everything put before has
+ *     been delivered (waitDelivered), then call the generator's own entry
+ *     on the worker thread, whose blocking-queued signal waits there until
+ *     the device has handled the value.  So the device's values and the
+ *     console's lines keep program order, and the delivering thread never
+ *     waits for the device inside a batch.
+ * On the GUI thread, or with no queue routed, both call the segment's own
+ * entries at once.
  *
  * Each module that links this static library has its own copy of the
  * routing state; a module routes only its own extension libraries.
@@ -72,18 +79,13 @@ public:
         EngineText,         // text: engine output (decoded by the printer)
         ConsoleText,        // bytes: a console text call, as the program gave it
         ConsoleColor,       // value: a console color call (0xRRGGBB)
-        ConsoleClear,       // a console clear call
-        GeneratorFrequency, // number: the generator's calls
-        GeneratorAmplitude, // number
-        GeneratorPhase,     // number
-        GeneratorForm       // value
+        ConsoleClear        // a console clear call
     };
     struct Item {
         Kind kind;
         QString text;
         QByteArray bytes;
         int value;
-        double number;
     };
     /* Hands one batch on: what was waiting, in order, adjacent texts of
      * one kind joined. */
@@ -103,10 +105,12 @@ public:
     /* Any thread: appends (see the head for when the caller waits). */
     void putText(const QString &text);
     void putConsoleText(const char *bytes);
-    /* A segment call of another kind, with its argument. */
-    void putCall(Kind kind, int value, double number = 0);
+    /* A console call of another kind, with its argument. */
+    void putCall(Kind kind, int value);
 
-    /* The queue's thread: hands everything waiting to the sink, in order. */
+    /* The queue's thread: hands everything waiting to the sink, in order;
+     * reached again from inside the sink, it defers to the delivery under
+     * way, which posts one more when it is done. */
     void flush();
 
     /* Any thread: puts no longer wait, from now until reset(). */
@@ -132,6 +136,7 @@ private:
     bool scheduled = false;  // a delivery is posted; under mutex
     int delivering = 0;      // deliveries handing items to the sink; under mutex
     bool released = false;   // under mutex
+    bool deferred = false;   // a flush came while a delivery was under way; under mutex
 };
 
 namespace qvoutput {

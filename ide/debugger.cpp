@@ -332,13 +332,33 @@ void Debugger::stopAndWait()
         wake();
         /* A pause already on its way to the window would wait for this
          * thread's event loop forever: dropping the event releases the
-         * worker. */
-        while (!thread->wait(STOP_POLL_MS))
+         * worker.  Any other blocking-queued call the worker waits for (a
+         * device on this thread handling a generator value) is served. */
+        while (!thread->wait(STOP_POLL_MS)) {
             QCoreApplication::removePostedEvents(window, QEvent::MetaCall);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        }
     }
     stop_request = 0;
     /* What the run printed before it ended still goes out. */
     output->flush();
+}
+
+/* The thread's signals keep flowing (output, a pause, the end of the run,
+ * a device's blocking-queued slot); a pause reached before the worker saw
+ * the stop request is resumed at once.  User input waits until the run
+ * has ended. */
+void Debugger::stopAndFinish()
+{
+    if (!running)
+        return;
+    stop();
+    while (running) {
+        if (pausedCall)
+            resume(false);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents |
+                                        QEventLoop::ExcludeUserInputEvents);
+    }
 }
 
 /* ---- pauses and the end of a run, on the GUI thread --------------------------------------- */

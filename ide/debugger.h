@@ -43,9 +43,11 @@
  * traceDelay belong to the GUI thread.  Program output during a run goes
  * through debugMessageCallback (print) into the run's output queue
  * (outputqueue.h), which the GUI thread empties in batches into the
- * window's slMessage; the console and generator calls of the program's
- * extensions join the same queue, so texts, colours, clears and generator
- * values keep their order.  A printer
+ * window's slMessage; the console calls of the program's extensions join
+ * the same queue, and a generator call waits until the queue has
+ * delivered what came before it and then signals the device from the
+ * worker, so texts, colours, clears and generator values keep their
+ * order.  A printer
  * that runs ahead of the window by more than the queue's limit waits for
  * it.  Text printed on the GUI thread itself goes to slMessage at once.
  * A pause and the end of a run first empty the queue: what was printed
@@ -62,9 +64,15 @@
  *     window goes on to the stop at once;
  *   - ending (stopAndWait, when the window goes) sets closing, asks the run
  *     to stop and wakes a pause; under closing the hook and the output
- *     never block, and a pause already on its way to the window is
- *     dropped, so the wait cannot deadlock on the GUI thread; what the run
- *     printed is delivered once it has ended.
+ *     never block, a pause already on its way to the window is dropped,
+ *     and the worker's other blocking-queued calls to this thread (a
+ *     device handling a generator value) are served, so the wait cannot
+ *     deadlock on the GUI thread; what the run printed is delivered once
+ *     it has ended;
+ *   - closing the window during a run (stopAndFinish) stops it as "Стоп"
+ *     does and returns once its end has been handled, serving the
+ *     worker's signals meanwhile and resuming a pause reached on the way:
+ *     a hidden window never keeps a run going that nothing could stop.
  */
 #ifndef QV_IDE_DEBUGGER_H
 #define QV_IDE_DEBUGGER_H
@@ -113,8 +121,7 @@ public:
     /* The engine's output hook outside runs, put back when a run ends. */
     MESSAGE_HOOK outsideHook;
     /* The run's output on its way to the window, a child of this object;
-     * the console's and the generator's calls of worker threads are
-     * routed into it. */
+     * the console's calls of worker threads are routed into it. */
     OutputQueue *output;
 
     explicit Debugger(MainWindow *window);
@@ -154,6 +161,10 @@ public:
     /* GUI thread, when the window goes: ends a run in progress and waits
      * for the worker without waiting on the GUI thread. */
     void stopAndWait();
+    /* GUI thread, when the window is closed: stops a run in progress as
+     * stop() does and returns when runEnded has handled its end (the
+     * program stays loaded). */
+    void stopAndFinish();
 
     /* Worker side: the run (DebugThread::run), the pause rule (debugHook),
      * the pause itself, and program output (debugMessageCallback). */

@@ -339,10 +339,20 @@ void MainWindow::slNull()
 
 /* Every close writes the layout file; a changed program is offered for
  * saving (cancelling keeps it in memory: the window is only hidden).
- * During a run the window is only hidden: saving would compile on this
- * thread while the worker runs the program. */
+ * A run in progress is stopped first, as "Завершить" stops it, and its end
+ * handled: a hidden window offers no way to stop or watch it, and the
+ * host has no command that shows the window again.  The program stays
+ * loaded.  The end of the run may carry out an exit asked for meanwhile
+ * (the host's close): then the window is closed already. */
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    if (runInProgress()) {
+        debugger->stopAndFinish();
+        if (exited) {
+            QMainWindow::closeEvent(event);
+            return;
+        }
+    }
     saveLayoutTo(layoutPath);
     if (!runInProgress() && cur_tree && cur_tree->modified)
         slSaveAsFile();

@@ -10,10 +10,11 @@
  * queued) and whose error number, when the run failed, reaches
  * addConsoleErrMsg (row 7).
  *
- * The relay: the run's text, and the calls of its console and generator
- * operations (the segments' tables routed, outputqueue.h), go into an
- * output queue that the relay thread, a small thread of the module's own,
- * empties in batches: a text batch as one blocking-queued emission of
+ * The relay: the run's text, and the calls of its console operations
+ * (the segments' tables routed, outputqueue.h), go into an output queue
+ * that the relay thread, a small thread of the module's own, empties in
+ * batches (a generator operation waits until that queue has delivered
+ * what came before it, then signals the device from the run thread): a text batch as one blocking-queued emission of
  * sigRelayMessage, each run of segment calls on the GUI thread through
  * one blocking-queued call, each received before the next goes.  The run thread waits
  * only when more than the queue's limit is waiting, and at its end until

@@ -29,7 +29,13 @@ QStringList received;
 void ownColor(int rgb) { received << QStringLiteral("color:%1").arg(rgb); }
 void ownClear(void) { received << QStringLiteral("clear"); }
 void ownText(const char *t) { received << QStringLiteral("C:") + QString::fromLatin1(t); }
-void ownFrequency(double v) { received << QStringLiteral("freq:%1").arg(v); }
+// The thread the generator's frequency entry last ran on.
+std::atomic<QThread *> frequencyThread{nullptr};
+void ownFrequency(double v)
+{
+    frequencyThread = QThread::currentThread();
+    received << QStringLiteral("freq:%1").arg(v);
+}
 void ownAmplitude(double v) { received << QStringLiteral("amp:%1").arg(v); }
 void ownPhase(double v) { received << QStringLiteral("phase:%1").arg(v); }
 void ownForm(int f) { received << QStringLiteral("form:%1").arg(f); }
@@ -258,6 +264,80 @@ TEST_F(OutputQueueTest, ASlowReceiverHoldsTheSenderAtTheLimit)
     EXPECT_LT(sent.load(), 20);
     queue->release();
     again.join();
+}
+
+// A generator call on a worker runs the generator's own entry on that
+// worker (where its blocking-queued signal waits for the device), and only
+// once everything put before it has been delivered: a receiver that is
+// held keeps the call waiting.
+TEST_F(OutputQueueTest, AGeneratorCallWaitsForWhatCameBeforeAndRunsOnTheWorker)
+{
+    QSemaphore sinkMayRun;
+    QStringList delivered;
+    auto *held = new OutputQueue([&](const QList<OutputQueue::Item> &batch) {
+        sinkMayRun.acquire();
+        for (const OutputQueue::Item &item : batch)
+            delivered << item.text;
+    });
+    qvoutput::route(held);
+    frequencyThread = nullptr;
+    std::atomic<bool> called{false};
+    QThread *workerThread = nullptr;
+    std::thread worker([&] {
+        workerThread = QThread::currentThread();
+        held->putText(QStringLiteral("before"));
+        generator->frequency(50);
+        called = true;
+    });
+    // The text waits for a delivery, and the call for the text.
+    QThread::msleep(200);
+    EXPECT_FALSE(called.load());
+    EXPECT_TRUE(received.isEmpty());
+    sinkMayRun.release(100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return called.load(); }, 10000));
+    worker.join();
+    EXPECT_EQ(delivered, QStringList({"before"}));
+    EXPECT_EQ(received, QStringList({"freq:50"}));
+    EXPECT_EQ(frequencyThread.load(), workerThread);
+    qvoutput::route(queue);
+    delete held;
+}
+
+// A sink that lets the delivering thread's event loop run (as a segment's
+// entry with a local loop would) meets the next posted delivery inside its
+// batch: that delivery waits for the one under way, so the sink is never
+// entered again and the batches keep their order.
+TEST_F(OutputQueueTest, ASinkIsNeverEnteredAgainWhileItDelivers)
+{
+    int depth = 0, deepest = 0;
+    QStringList delivered;
+    auto *looping = new OutputQueue([&](const QList<OutputQueue::Item> &batch) {
+        deepest = qMax(deepest, ++depth);
+        for (const OutputQueue::Item &item : batch) {
+            delivered << item.text;
+            for (int k = 0; k < 5; ++k) {
+                QCoreApplication::processEvents();
+                QThread::msleep(1);
+            }
+        }
+        --depth;
+    });
+    looping->setLimit(8);
+    std::atomic<bool> done{false};
+    QStringList expected;
+    for (int i = 0; i < 200; ++i)
+        expected << QStringLiteral("t%1;").arg(i);
+    std::thread worker([&] {
+        for (const QString &t : std::as_const(expected))
+            looping->putText(t);
+        done = true;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done.load() && looping->pending() == 0; }, 20000));
+    worker.join();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(deepest, 1);
+    EXPECT_EQ(delivered.join(QString()), expected.join(QString()));
+    delete looping;
 }
 
 // The runner's shape: the queue lives on a delivering thread of its own

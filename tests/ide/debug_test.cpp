@@ -661,22 +661,34 @@ TEST_F(DebugTest, ExitDuringARunWaitsForItsEnd)
     }
 }
 
-// Closing the window during a run only hides it (no question, no save
-// dialog on the GUI thread while the worker runs); the layout is written.
-// The window's end during a run (paused, or printing) stops it without a
-// deadlock, and the next window runs from a clean engine.
+// Closing the window during a run stops the run as "Завершить" does
+// before the window hides (a hidden window would leave it going with no
+// way to stop it); then, as at any close, the layout is written and the
+// changed program is offered for saving, and it stays loaded when that
+// is cancelled.  The window's end during a run (paused, or printing)
+// stops it without a deadlock, and the next window runs from a clean
+// engine.
 TEST_F(DebugTest, CloseAndDestructionDuringARun)
 {
     open("loop.qv");
+    QvTree *program = cur_tree;
     cur_tree->modified = 1;
     key(Qt::Key_F5);
     ASSERT_TRUE(window->debugger->running);
     window->close();
     EXPECT_FALSE(window->isVisible());
-    EXPECT_TRUE(watcher.fileDialogs.isEmpty());
+    EXPECT_FALSE(window->debugger->running);
+    EXPECT_FALSE(window->debugger->thread->isRunning());
+    EXPECT_TRUE(consoleText().contains(QString::fromUtf8("Программа завершена в")));
+    EXPECT_EQ(watcher.fileDialogs.size(), 1);
     EXPECT_TRUE(watcher.questions.isEmpty());
     EXPECT_TRUE(QFile::exists(layoutFile()));
-    EXPECT_TRUE(window->debugger->running);
+    EXPECT_EQ(cur_tree, program);
+    EXPECT_TRUE(cur_tree->modified);
+    // An exit during a run started again still waits for its end.
+    cur_tree->modified = 0;
+    action("action_start_debug")->trigger();
+    ASSERT_TRUE(window->debugger->running);
     window->slExit();
     ASSERT_TRUE(idle());
 
