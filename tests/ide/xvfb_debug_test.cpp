@@ -12,7 +12,7 @@
 // host's window closes); closing the host as a window manager would ends
 // it with 0.  And a program printing without end to the console window:
 // the window keeps answering, F8 ends the run, the console holds its lines
-// up to the stop.
+// up to the stop; closing the IDE window during such a run stops it.
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -242,4 +242,83 @@ TEST_F(XvfbDebug, AnEndlessPrinterStopsWithF8)
     EXPECT_GT(count, 100) << "the console shows too few lines";
     EXPECT_TRUE(consoleLines.first().endsWith(QStringLiteral("line %1 \\n\" gui").arg(previous)))
         << consoleLines.first().right(80).toStdString();
+}
+
+namespace {
+
+// The CPU time (user and system, in clock ticks) the process has used.
+qint64 cpuTicks(qint64 pid)
+{
+    const QByteArray stat = idetest::readAll(QStringLiteral("/proc/%1/stat").arg(pid));
+    // The fields after the command's closing parenthesis: utime is the
+    // 12th of them, stime the 13th.
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 12 ? fields.at(11).toLongLong() + fields.at(12).toLongLong() : -1;
+}
+
+} // namespace
+
+// Closing the IDE's window (as a window manager closes it) while a program
+// prints without end stops the run before the window hides: the window
+// goes, the host keeps running but its process goes quiet, and closing the
+// host ends it with 0.
+TEST_F(XvfbDebug, ClosingTheIdeWindowStopsAnEndlessRun)
+{
+    program = work + "/printer.qv";
+    QFile source(program);
+    ASSERT_TRUE(source.open(QIODevice::WriteOnly));
+    source.write("int i;\nloop { i ++; outwin \"line\" (str i); };\n");
+    source.close();
+    ASSERT_NO_FATAL_FAILURE(startHost());
+    const QString ide = showIde();
+    ASSERT_FALSE(ide.isEmpty()) << "no IDE window\n" << host.readAll().toStdString();
+    frame = server.geometry(ide);
+    const QString shot = root + "/shot.png";
+    const QRect bars(frame.left(), frame.top(), frame.width(), 60);
+    QImage idleBars;
+    shotUntil(
+        shot,
+        [&](const QImage &img) {
+            const QImage now = img.copy(bars);
+            const bool settled = now == idleBars && idetest::count(now, qRgb(0, 0, 0), now.rect()) <
+                                                        now.width() * now.height() / 2;
+            idleBars = now;
+            return settled;
+        },
+        60000);
+    key("F5");
+    QImage image = shotUntil(shot, [&](const QImage &img) { return img.copy(bars) != idleBars; },
+                             60000);
+    ASSERT_NE(image.copy(bars), idleBars) << "the run did not start";
+    QThread::msleep(1000);
+
+    // Closed: the window goes (no longer mapped) and the run with it.
+    x(QStringLiteral(QV_WM_CLOSE_PATH " ") + ide);
+    const auto visible = [&] {
+        return !QString::fromStdString(x("xdotool search --onlyvisible --name " +
+                                             qvtest::shellQuote(
+                                                 QRegularExpression::escape(program) + "$"),
+                                         false))
+                    .trimmed()
+                    .isEmpty();
+    };
+    ASSERT_TRUE(qvtest::waitUntil([&] { return !visible(); }, 60000)) << "the window stayed";
+    ASSERT_EQ(host.state(), QProcess::Running);
+    // Quiet: a run going on would use the processor all the time.
+    const qint64 pid = host.processId();
+    bool quiet = false;
+    for (int tries = 0; tries < 10 && !quiet; ++tries) {
+        const qint64 before = cpuTicks(pid);
+        QThread::msleep(2000);
+        quiet = cpuTicks(pid) - before < 50; // under half of the 2 s (100 ticks a second)
+    }
+    EXPECT_TRUE(quiet) << "the host keeps working behind the closed window";
+
+    x(QStringLiteral(QV_WM_CLOSE_PATH " ") + hostWindow);
+    const bool hostEnded = host.waitForFinished(90000);
+    const QString output = QString::fromLocal8Bit(host.readAll());
+    ASSERT_TRUE(hostEnded) << "the host did not end\n" << output.toStdString();
+    EXPECT_EQ(host.exitCode(), 0) << output.toStdString();
+    for (const char *report : {"AddressSanitizer", "LeakSanitizer", "runtime error:"})
+        EXPECT_FALSE(output.contains(report)) << output.toStdString();
 }
