@@ -25,6 +25,8 @@
 #include <new>
 #include <string.h>
 
+unsigned long pt_visits;
+
 /* ---- nodes ---------------------------------------------------------------- */
 /* Nodes hold an atomic (the breakpoint byte), so they are made with new:
  * value-initialised, every field 0. */
@@ -270,17 +272,24 @@ int pt_var_can_take_name(VARDESC *v, const char *name)
     return 1;
 }
 
+VARDESC *pt_par_declared(CallParameter *p)
+{
+    VARDESC *v = p->value;
+    if (p->call && p->call->kind == PT_INDEX)
+        v = p->call->first->next ? p->call->first->value : 0;
+    else if (p->call)
+        return 0;
+    return is_variable(v) ? v : 0;
+}
+
 VARDESC *pt_op_find_declared(OperationCall *c, const char *name)
 {
     if (!pt_op_is_declaration(c))
         return 0;
     for (CallParameter *p = c->first; p->next; p = p->next) {
-        VARDESC *v = p->value;
-        if (p->call && p->call->kind == PT_INDEX)
-            v = p->call->first->next ? p->call->first->value : 0;
-        else if (p->call)
-            continue;
-        if (is_variable(v) && strcmp(pt_var_name(v), name) == 0)
+        ++pt_visits;
+        VARDESC *v = pt_par_declared(p);
+        if (v && strcmp(pt_var_name(v), name) == 0)
             return v;
     }
     return 0;
@@ -292,6 +301,7 @@ static VARDESC *find_declared_deep(OperationCall *c, const char *name)
 {
     VARDESC *v = pt_op_find_declared(c, name);
     for (CallParameter *p = c->first; !v && p->next; p = p->next) {
+        ++pt_visits;
         if (p->call)
             v = find_declared_deep(p->call, name);
         for (OperationCall *s = p->block ? p->block->first : 0; !v && s && s->next; s = s->next)
@@ -313,6 +323,7 @@ VARDESC *pt_find_var(CallParameter *from, const char *name, int visible)
     OperationCall *s = pt_par_statement(from);
     for (;;) {
         for (OperationCall *d = s; d; d = d->prev) {
+            ++pt_visits;
             VARDESC *v = pt_op_find_declared(d, name);
             if (v)
                 return v;
@@ -336,6 +347,7 @@ static CallParameter *fwd_positions(CallParameter *p, const SEARCH *s);
 static CallParameter *fwd_statements(OperationCall *c, const SEARCH *s)
 {
     for (; c && c->next; c = c->next) {
+        ++pt_visits;
         CallParameter *r = fwd_positions(c->first, s);
         if (r)
             return r;
@@ -349,6 +361,7 @@ static CallParameter *fwd_statements(OperationCall *c, const SEARCH *s)
 static CallParameter *fwd_positions(CallParameter *p, const SEARCH *s)
 {
     for (; p->next; p = p->next) {
+        ++pt_visits;
         CallParameter *r = 0;
         if (p->call) {
             r = fwd_positions(p->call->first, s);
@@ -369,6 +382,7 @@ static CallParameter *bwd_positions(CallParameter *p, CallParameter *stop, const
 static CallParameter *bwd_statements(OperationCall *c, const SEARCH *s)
 {
     for (; c; c = c->prev) {
+        ++pt_visits;
         CallParameter *r = bwd_positions(c->first, &c->endPar, s);
         if (r)
             return r;
@@ -381,6 +395,7 @@ static CallParameter *bwd_statements(OperationCall *c, const SEARCH *s)
  * position skipped. */
 static CallParameter *bwd_one(CallParameter *p, const SEARCH *s)
 {
+    ++pt_visits;
     if (p->call)
         return bwd_positions(p->call->first, &p->call->endPar, s);
     if (p->block) {

@@ -91,6 +91,13 @@ static inline int pt_in_page(const ARRAY *page, const void *v)
 /* Which work page holds a value slot (pt_slot_page). */
 enum { PT_SLOT_NONE = 0, PT_SLOT_VAR, PT_SLOT_CONST, PT_SLOT_RESULT };
 
+/* Statements and positions that the walks over the tree have stepped on
+ * (searches, lookups by name, clearing a variable's uses, and the passes
+ * that stand in for them in a copy, a paste and a drop): a running count,
+ * which the tests read to tell one pass over a program from one pass per
+ * variable. */
+extern unsigned long pt_visits;
+
 /* What pt_search tests a position's value with. */
 typedef int (*PT_PREDICATE)(VARDESC *value, const void *key);
 
@@ -159,6 +166,10 @@ int pt_slot_page(const void *v);
  * taken. */
 int pt_var_can_take_name(VARDESC *v, const char *name);
 int pt_op_is_end(OperationCall *c);
+/* The variable that the position p of a declaration statement declares:
+ * the variable bound to it, or the array of an indexing call filling it;
+ * 0 for a constant (an initial value), another nested call or nothing. */
+VARDESC *pt_par_declared(CallParameter *p);
 VARDESC *pt_op_find_declared(OperationCall *c, const char *name);
 VARDESC *pt_find_var(CallParameter *from, const char *name, int visible);
 CallParameter *pt_search(CallParameter *from, const void *key, int backward, int intoBlocks,
@@ -184,6 +195,11 @@ void pt_par_set_block(CallParameter *p, OperationBlock *b, VARDESC *blockConst);
 void pt_op_make_indexing(OperationCall *c, VARDESC *array, CallParameter *owner);
 OperationCall *pt_par_index_array(CallParameter *p);
 VARDESC *pt_par_declare_var(CallParameter *p, const char *name, int array);
+/* pt_par_declare_var without its last step: the new variable is not
+ * unbound from the statements after p's.  For a caller that knows that
+ * none of them is bound to a free variable slot (the only slot a new
+ * variable can take). */
+VARDESC *pt_par_declare_only(CallParameter *p, const char *name, int array);
 VARDESC *pt_par_bind_const(CallParameter *p, VARDESC *tmp, TYPEDESC *type);
 VARDESC *pt_par_set_default(CallParameter *p, TYPEDESC *type);
 VARDESC *pt_par_set_named_const(CallParameter *p, CONSTDESC *c);

@@ -1,6 +1,8 @@
 // The program tree: building statements, nested calls and positions,
-// binding variables, shared constants and blocks, clearing, undeclaring,
-// and the walks in program order (unbound positions, variables by name).
+// binding variables, shared constants and blocks, clearing, undeclaring
+// (one at a time and a region's worth at once), and the walks in program
+// order (unbound positions, variables by name).
+#include "tree_builder.h"
 #include "tree_test_util.h"
 
 #include <cstdlib>
@@ -68,6 +70,11 @@ protected:
 };
 
 int value_is(VARDESC *v, const void *key) { return v == key; }
+
+bool in_var_page(const void *v)
+{
+    return (const char *)v >= var_page->begin && (const char *)v < var_page->limit;
+}
 
 TEST_F(ProgramTree, StatementsAndPositionsAreLinkedInOrder)
 {
@@ -394,6 +401,174 @@ TEST_F(ProgramTree, UndeclaringUnbindsEveryUse)
     EXPECT_EQ(z, x);
     EXPECT_EQ(z->type, TY(TY_INT));
     EXPECT_EQ(pt_search(&tree->root->end.endPar, z, 1, 1, value_is), par(d, 0));
+}
+
+// ---- dropping a region's declarations -----------------------------------------
+
+// Whether a position of the statements from s on, nested ones included,
+// is still bound to a deleted variable.
+bool binds_deleted(OperationCall *s)
+{
+    for (; s; s = s->next)
+        for (CallParameter *p = s->first; p->next; p = p->next) {
+            if (p->call && binds_deleted(p->call))
+                return true;
+            if (p->block && binds_deleted(p->block->first))
+                return true;
+            if (p->value && in_var_page(p->value) && !p->value->type)
+                return true;
+        }
+    return false;
+}
+
+// Every way a region full of declarations goes walks the program once for
+// all of them (and the region once to find them), not once a declaration;
+// every use of them is unbound, the other variable's stay.
+//   int u ;
+//   exec { int d0 ; int d1[2] ; ... ; = d0 u ; = d1[1] u ; ... } ;
+//   int e0 e1 ... e19 ;
+//   = d0 1 ; = d1[1] 1 ; ... = e0 u ; ... = u 1 ;
+TEST_F(ProgramTree, DroppingDeclarationsWalksTheProgramOnce)
+{
+    enum How { BLOCK, STATEMENT, SELECTION, LIST, PROGRAM };
+    const struct {
+        const char *name;
+        How how;
+        const char *gone; // the first letter of the variables that go
+    } cases[] = {
+        { "block deleted", BLOCK, "d" },
+        { "statement deleted", STATEMENT, "d" },
+        { "selected statements deleted", SELECTION, "de" },
+        { "declaration list deleted", LIST, "e" },
+        { "program dropped", PROGRAM, "de" },
+    };
+    const int inBlock = 24, inList = 20;
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        delete tree;
+        tree = new QvTree(nullptr, nullptr);
+        TreeBuilder b(tree);
+        b.op("int", { D("u") });
+        OperationCall *block = b.op("exec", { B([&] {
+            for (int i = 0; i < inBlock; ++i) {
+                std::string n = "d" + std::to_string(i);
+                b.op("int", { i % 2 ? A(n, L("2")) : D(n) });
+            }
+            for (int i = 0; i < inBlock; ++i) {
+                std::string n = "d" + std::to_string(i);
+                b.op("=", { i % 2 ? E(n, L("1")) : V(n), V("u") });
+            }
+        }) });
+        std::vector<Arg> list;
+        for (int i = 0; i < inList; ++i)
+            list.push_back(D("e" + std::to_string(i)));
+        OperationCall *declarations = b.op("int", list);
+        for (int i = 0; i < inBlock; ++i) {
+            std::string n = "d" + std::to_string(i);
+            b.op("=", { i % 2 ? E(n, L("1")) : V(n), L("1") });
+        }
+        for (int i = 0; i < inList; ++i)
+            b.op("=", { V("e" + std::to_string(i)), V("u") });
+        OperationCall *last = b.op("=", { V("u"), L("1") });
+        std::vector<VARDESC *> going, staying = { b.var("u") };
+        for (int i = 0; i < inBlock; ++i)
+            (strchr(k.gone, 'd') ? going : staying).push_back(b.var("d" + std::to_string(i)));
+        for (int i = 0; i < inList; ++i)
+            (strchr(k.gone, 'e') ? going : staying).push_back(b.var("e" + std::to_string(i)));
+
+        const unsigned long pass = one_pass(tree);
+        const unsigned long before = pt_visits;
+        switch (k.how) {
+        case BLOCK:
+            pt_par_clear(par(block, 0));
+            break;
+        case STATEMENT:
+            pt_op_destroy(block);
+            pt_call_free(block);
+            break;
+        case SELECTION:
+            block->selected = declarations->selected = 1;
+            pt_block_delete_selected(tree->root);
+            break;
+        case LIST:
+            pt_op_destroy(declarations);
+            pt_call_free(declarations);
+            break;
+        case PROGRAM:
+            delete tree;
+            tree = nullptr;
+            break;
+        }
+        EXPECT_LE(pt_visits - before, 2 * pass);
+        if (!tree)
+            continue; /* the pages went with it */
+        for (VARDESC *v : going)
+            EXPECT_EQ(v->type, nullptr);
+        for (VARDESC *v : staying)
+            EXPECT_EQ(v->type, TY(TY_INT));
+        EXPECT_FALSE(binds_deleted(tree->root->first));
+        EXPECT_EQ(par(last, 0)->value, b.var("u"));
+    }
+}
+
+// Deleting a block unbinds exactly the uses of what it declared, wherever
+// they stand, and lets go of what they held in the order the undeclares
+// take them, one at a time: an element of a dropped array goes when its
+// array is undeclared, its index constant with it, before anything of the
+// statements after the declaration.
+//   int a ;
+//   exec { int arr[4] x 3 ; arr[1] = x ; a = arr[5] ; } ;
+//   arr[2] = a ;   x = 6 ;   a = 7 ;
+TEST_F(ProgramTree, DeletedBlockLetsGoInTheOrderOfItsUndeclares)
+{
+    TreeBuilder b(tree);
+    b.op("int", { D("a") });
+    OperationCall *block = b.op("exec", { B([&] {
+        b.op("int", { A("arr", L("4")), D("x"), L("3") });
+        b.op("=", { E("arr", L("1")), V("x") });
+        b.op("=", { V("a"), E("arr", L("5")) });
+    }) });
+    OperationCall *element = b.op("=", { E("arr", L("2")), V("a") });
+    OperationCall *plain = b.op("=", { V("x"), L("6") });
+    OperationCall *other = b.op("=", { V("a"), L("7") });
+    VARDESC *a = b.var("a"), *arr = b.var("arr"), *x = b.var("x");
+    VARDESC *six = par(plain, 1)->value, *seven = par(other, 1)->value;
+
+    // The values of the constants the int and uint types destroy, in turn.
+    static std::string released;
+    struct Recorder {
+        TYPEDESC *types[2] = { TY(TY_INT), TY(TY_UINT) };
+        TY_LIFEFN saved[2];
+        Recorder()
+        {
+            released.clear();
+            for (int i = 0; i < 2; ++i) {
+                saved[i] = types[i]->destroy;
+                types[i]->destroy = [](uintptr_t, VARDESC **slot, uintptr_t) -> int {
+                    released += std::string(released.empty() ? "" : " ") + vd_to_text(*slot);
+                    return 1;
+                };
+            }
+        }
+        ~Recorder()
+        {
+            for (int i = 0; i < 2; ++i)
+                types[i]->destroy = saved[i];
+        }
+    } recorder;
+    pt_par_clear(par(block, 0));
+    EXPECT_EQ(released, "1 5 2 4 3");
+
+    EXPECT_EQ(arr->type, nullptr);
+    EXPECT_EQ(x->type, nullptr);
+    EXPECT_EQ(a->type, TY(TY_INT));
+    EXPECT_EQ(par(element, 0)->call, nullptr); // the element went
+    EXPECT_EQ(par(element, 1)->value, a);
+    EXPECT_EQ(par(plain, 0)->value, nullptr);
+    EXPECT_EQ(par(plain, 1)->value, six);
+    EXPECT_EQ(par(other, 0)->value, a);
+    EXPECT_EQ(par(other, 1)->value, seven);
+    EXPECT_EQ(six->refs, 1u);
 }
 
 TEST_F(ProgramTree, DeletedArrayIndexingReadsUnbound)

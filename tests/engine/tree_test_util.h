@@ -43,6 +43,17 @@ protected:
     }
 };
 
+// What one walk over the whole program steps on (pt_visits), the walk
+// that one undeclare makes: the unit in which the tests count the walks
+// of a copy, a paste or a drop.
+inline unsigned long one_pass(QvTree *t)
+{
+    VARDESC none{};
+    unsigned long before = pt_visits;
+    pt_ops_clear_refs(t->root->first, &none);
+    return pt_visits - before;
+}
+
 } // namespace qvtest
 
 #endif
