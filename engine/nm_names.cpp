@@ -1,5 +1,6 @@
 /* nm_names.cpp - variable names: checking a new name and finding one in a
- * names page. */
+ * names page; the indexes names are found by (chains of positions by hash,
+ * tables of names in nested scopes). */
 #include "nm_names.h"
 #include "ar_array.h"
 #include "cc.h"
@@ -94,4 +95,112 @@ void nm_chains_free(NMCHAINS *x)
     x->next = 0;
     x->capacity = 0;
     x->on = 0;
+}
+
+int nm_chains_reserve(NMCHAINS *x, unsigned capacity)
+{
+    if (!x->on || capacity <= x->capacity)
+        return x->on;
+    uint32_t *next = (uint32_t *)realloc(x->next, (size_t)capacity * sizeof *next);
+    if (!next) {
+        x->on = 0;
+        return 0;
+    }
+    x->next = next;
+    x->capacity = capacity;
+    return 1;
+}
+
+/* ---- names in nested scopes ------------------------------------------------ */
+
+/* Room for one more element of an array that doubles. */
+static int room_for_one(void **items, unsigned *room, unsigned count, size_t size)
+{
+    if (count < *room)
+        return 1;
+    unsigned more = *room ? 2 * *room : 64;
+    void *grown = realloc(*items, (size_t)more * size);
+    if (!grown)
+        return 0;
+    *items = grown;
+    *room = more;
+    return 1;
+}
+
+int nm_table_start(NMTABLE *t)
+{
+    memset(t, 0, sizeof *t);
+    t->on = nm_chains_start(&t->chains, 64) &&
+            room_for_one((void **)&t->open, &t->scopeRoom, 0, sizeof *t->open);
+    if (t->on) {
+        t->open[0] = 1;
+        t->scopes = 1;
+    }
+    return t->on;
+}
+
+void nm_table_free(NMTABLE *t)
+{
+    nm_chains_free(&t->chains);
+    free(t->entry);
+    free(t->open);
+    memset(t, 0, sizeof *t);
+}
+
+void nm_table_put(NMTABLE *t, const char *text, void *value)
+{
+    nm_table_put_in(t, t->scope, text, value);
+}
+
+void nm_table_put_in(NMTABLE *t, unsigned scope, const char *text, void *value)
+{
+    if (!t->on)
+        return;
+    if (!room_for_one((void **)&t->entry, &t->room, t->count, sizeof *t->entry) ||
+        !nm_chains_reserve(&t->chains, t->room)) {
+        t->on = 0;
+        return;
+    }
+    NMENTRY *e = &t->entry[t->count];
+    e->text = text;
+    e->value = value;
+    e->hash = nm_hash(text);
+    e->scope = scope;
+    nm_chains_put(&t->chains, e->hash, t->count++);
+    t->on = t->chains.on;
+}
+
+void *nm_table_find(const NMTABLE *t, const char *name)
+{
+    if (!t->on)
+        return 0;
+    uint32_t h = nm_hash(name);
+    for (uint32_t i = nm_chains_first(&t->chains, h); i != NM_CHAIN_END;
+         i = nm_chains_next(&t->chains, i)) {
+        const NMENTRY *e = &t->entry[i];
+        if (e->hash == h && t->open[e->scope] && strcmp(e->text, name) == 0)
+            return e->value;
+    }
+    return 0;
+}
+
+unsigned nm_table_enter(NMTABLE *t)
+{
+    unsigned outer = t->scope;
+    if (!t->on)
+        return outer;
+    if (!room_for_one((void **)&t->open, &t->scopeRoom, t->scopes, sizeof *t->open)) {
+        t->on = 0;
+        return outer;
+    }
+    t->open[t->scopes] = 1;
+    t->scope = t->scopes++;
+    return outer;
+}
+
+void nm_table_leave(NMTABLE *t, unsigned outer)
+{
+    if (t->on)
+        t->open[t->scope] = 0;
+    t->scope = outer;
 }

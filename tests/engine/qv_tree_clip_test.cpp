@@ -1,8 +1,9 @@
 // The program object's clipboard and statement selection: what a copy
 // holds (detached calls, private values, shared references), what a paste
-// builds and the numbers it reports, selecting statements up and down,
-// and that clearing the clipboard and destroying the object free all the
-// copy made without touching the program (the suite runs under LSan).
+// builds, binds and the numbers it reports, that neither walks the tree
+// once a reference, selecting statements up and down, and that clearing
+// the clipboard and destroying the object free all the copy made without
+// touching the program (the suite runs under LSan).
 #include "tree_builder.h"
 #include "tree_test_util.h"
 
@@ -59,6 +60,15 @@ std::string block_text(OperationBlock *b)
 }
 
 bool par_empty(CallParameter *p) { return !p->value && !p->call && !p->block; }
+
+// The names of n variables: prefix0, prefix1, ...
+std::vector<std::string> names(const std::string &prefix, int n)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < n; ++i)
+        out.push_back(prefix + std::to_string(i));
+    return out;
+}
 
 // Every call of a clipboard tree is detached and holds only private
 // values (no slot of a page).
@@ -221,6 +231,68 @@ TEST_F(Clipboard, CopySharesReferencesAndCopiesConstants)
     EXPECT_NE(par(par(inner, 1)->call, 1)->value, five);
 }
 
+// A reference shares the first one to its name that it sees: made before
+// it in its own block or a block around it, never one inside a block
+// copied already.
+//   int a b ;
+//   exec { a = 1 ; b = a ; } ;   a = b ;   exec { exec { a = 2 ; } ; a = 3 ; } ;
+TEST_F(Clipboard, CopySharesTheReferencesItSees)
+{
+    TreeBuilder b(tree);
+    OperationCall *declaration = b.op("int", { D("a"), D("b") });
+    b.op("exec", { B([&] {
+        b.op("=", { V("a"), L("1") });
+        b.op("=", { V("b"), V("a") });
+    }) });
+    b.op("=", { V("a"), V("b") });
+    b.op("exec", { B([&] {
+        b.op("exec", { B([&] { b.op("=", { V("a"), L("2") }); }) });
+        b.op("=", { V("a"), L("3") });
+    }) });
+    at_op(declaration); // the three statements after it
+    for (int i = 0; i < 3; ++i)
+        ASSERT_NE(tree->select_down(), nullptr);
+    tree->copy();
+    ASSERT_NE(tree->clipBlock, nullptr);
+    OperationCall *c0 = tree->clipBlock->first, *c1 = c0->next, *c2 = c1->next;
+    EXPECT_EQ(block_text(tree->clipBlock), "{ exec { = &a int:1; = &b &a; }; = &a &b; "
+                                           "exec { exec { = &a int:2; }; = &a int:3; }; }");
+    OperationBlock *inFirst = par(c0, 0)->block, *inLast = par(c2, 0)->block;
+    VARDESC *a1 = par(inFirst->first, 0)->value, *b1 = par(inFirst->first->next, 0)->value;
+    VARDESC *a2 = par(c1, 0)->value, *b2 = par(c1, 1)->value;
+    EXPECT_EQ(par(inFirst->first->next, 1)->value, a1); // in the same block
+    EXPECT_NE(a2, a1);                                  // not from inside a block
+    EXPECT_NE(b2, b1);
+    EXPECT_EQ(par(par(inLast->first, 0)->block->first, 0)->value, a2); // from a block around
+    EXPECT_EQ(par(inLast->first->next, 0)->value, a2);
+    EXPECT_EQ(a1->refs, 1u);
+    EXPECT_EQ(a2->refs, 2u);
+    EXPECT_EQ(b1->refs + b2->refs, 0u);
+}
+
+// A copy looks its references up without walking what it copied so far:
+// copying statements that each use another variable steps on no more
+// than the positions it copies.
+TEST_F(Clipboard, CopyLooksUpReferencesWithoutWalking)
+{
+    const int n = 30;
+    TreeBuilder b(tree);
+    std::vector<Arg> declared;
+    for (const std::string &v : names("v", n))
+        declared.push_back(D(v));
+    b.op("int", declared);
+    OperationCall *uses = b.op("exec", { B([&] {
+        for (const std::string &v : names("v", n))
+            b.op("=", { V(v), L("1") });
+    }) });
+    at_block(par(uses, 0)->block);
+    const unsigned long before = pt_visits;
+    tree->copy();
+    EXPECT_LE(pt_visits - before, 2u * n);
+    ASSERT_NE(tree->clipBlock, nullptr);
+    EXPECT_EQ(call_text(tree->clipBlock->end.prev), "= &v29 int:1");
+}
+
 // A constant that cannot be duplicated fails the copy with the system's
 // text; the clipboard ends empty (also of what it held before).
 TEST_F(Clipboard, ConstantThatCannotBeCopiedFailsTheCopy)
@@ -333,6 +405,213 @@ TEST_F(Clipboard, UndeclaredReferenceBindsNothing)
     EXPECT_TRUE(tree->paste());
     EXPECT_EQ(if_c_error, E_VARNOTFOUND);
     EXPECT_TRUE(par_empty(par(target, 0)));
+}
+
+// A name declared twice (a program read from a file may hold that) binds
+// the declaration nearest the target, the one met first walking back.
+//   int a ;   exec { int b ; <a = ... > } ;   <a = ...>      (b renamed a)
+TEST_F(Clipboard, PastedReferenceBindsTheNearestDeclaration)
+{
+    TreeBuilder b(tree);
+    b.op("int", { D("a") });
+    OperationBlock *inner = nullptr;
+    OperationCall *innerTarget = nullptr;
+    b.op("exec", { B([&] {
+        b.op("int", { D("b") });
+        innerTarget = b.op("=", { U(), L("1") });
+        inner = b.block();
+    }) });
+    OperationCall *rootTarget = b.op("=", { U(), L("1") });
+    OperationCall *use = b.op("=", { V("a"), L("1") });
+    VARDESC *outer = b.var("a"), *near = b.var("b");
+    vd_set_name(near, "a");
+    struct Case {
+        const char *name;
+        OperationBlock *where;  // `= a 1` pasted as a statement at its end, or
+        OperationCall *target;  // `a` pasted into its first position
+        VARDESC *want;
+    };
+    const Case cases[] = {
+        { "position, inner block", nullptr, innerTarget, near },
+        { "statement, inner block", inner, nullptr, near },
+        { "position, root", nullptr, rootTarget, outer },
+        { "statement, root", tree->root, nullptr, outer },
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        if (k.where)
+            at_op(use);
+        else
+            at_par(par(use, 0));
+        tree->copy();
+        if (k.where)
+            at_op(&k.where->end);
+        else
+            at_par(par(k.target, 0));
+        EXPECT_TRUE(tree->paste());
+        EXPECT_EQ(if_c_error, 0);
+        OperationCall *pasted = k.where ? k.where->end.prev : k.target;
+        EXPECT_EQ(par(pasted, 0)->value, k.want);
+    }
+}
+
+// Declarations pasted in a block are seen by the pasted statements after
+// them in that block, not by those after the block: there the name is
+// declared nowhere (16) and the position stays unbound.
+//   exec { int z ; z = 1 ; } ;   z = 2 ;      cut, and pasted again
+TEST_F(Clipboard, PastedDeclarationIsSeenInItsBlockOnly)
+{
+    TreeBuilder b(tree);
+    OperationCall *block = b.op("exec", { B([&] {
+        b.op("int", { D("z") });
+        b.op("=", { V("z"), L("1") });
+    }) });
+    b.op("=", { V("z"), L("2") });
+    at_end(); // both statements, upwards
+    for (int i = 0; i < 2; ++i)
+        ASSERT_NE(tree->select_up(), nullptr);
+    ASSERT_TRUE(block->selected);
+    tree->copy();
+    pt_block_delete_selected(tree->root);
+    tree->selection = 0;
+    EXPECT_EQ(statements(), 0u);
+    at_end();
+    EXPECT_TRUE(tree->paste());
+    EXPECT_EQ(if_c_error, E_VARNOTFOUND);
+    ASSERT_EQ(statements(), 2u);
+    OperationBlock *in = par(stmt(0), 0)->block;
+    VARDESC *z = par(in->first, 0)->value;
+    ASSERT_NE(z, nullptr);
+    EXPECT_STREQ(vd_name(z), "z");
+    EXPECT_EQ(par(in->first->next, 0)->value, z);
+    EXPECT_TRUE(par_empty(par(stmt(1), 0)));
+}
+
+// A reference pasted where a name is declared (a declaration's position)
+// whose name a variable elsewhere holds is refused with 7, wherever that
+// variable stands: further on (the paste's own rule) or in an earlier
+// block (the names page's).  A name the names page may not take at all
+// is refused with 40, but a variable of it further on still makes it 7.
+//   exec { int k0 ; } ;   int <target> ;   int k1 ;
+TEST_F(Clipboard, PastedDeclarationOfATakenName)
+{
+    struct Case {
+        const char *name;
+        bool further; // the name is k1's, else k0's
+        int number;
+    };
+    const Case cases[] = {
+        { "k", true, E_SAMENAMETYPE },
+        { "k", false, E_SAMENAMETYPE },
+        { "k\tx", true, E_SAMENAMETYPE },
+        { "k\tx", false, E_BADNAME },
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(std::string(k.name) + (k.further ? " further on" : " in an earlier block"));
+        renew();
+        TreeBuilder b(tree);
+        OperationCall *earlier = nullptr;
+        b.op("exec", { B([&] { earlier = b.op("int", { D("k0") }); }) });
+        OperationCall *target = b.op("int", { U() });
+        OperationCall *further = b.op("int", { D("k1") });
+        OperationCall *holder = k.further ? further : earlier;
+        vd_set_name(par(holder, 0)->value, k.name);
+        at_par(par(holder, 0));
+        tree->copy();
+        ASSERT_NE(tree->clipPar, nullptr);
+        at_par(par(target, 0));
+        EXPECT_TRUE(tree->paste());
+        EXPECT_EQ(if_c_error, k.number);
+        EXPECT_TRUE(par_empty(par(target, 0)));
+        EXPECT_STREQ(vd_name(par(holder, 0)->value), k.name);
+    }
+}
+
+// A paste looks its references up in one walk back from where it pastes,
+// and before its first declaration looks once at the statements after
+// it, instead of walking the program a reference: it steps on no more
+// than one walk over the whole program takes.
+TEST_F(Clipboard, PasteWalksTheProgramAtMostOnce)
+{
+    const int n = 20;
+    struct Case {
+        const char *name;
+        // Builds the program, fills the clipboard and sets the cursor;
+        // returns the statement the pasted ones stand before.
+        OperationCall *(*setup)(Clipboard *t, TreeBuilder &b, int n);
+        int error;
+    };
+    const Case cases[] = {
+        // References deep inside to variables declared outside.
+        { "uses of outer declarations",
+          [](Clipboard *t, TreeBuilder &b, int n) {
+              for (const std::string &v : names("o", n))
+                  b.op("int", { D(v) });
+              OperationBlock *inner = nullptr;
+              OperationCall *start = nullptr;
+              b.op("exec", { B([&] {
+                  for (const std::string &v : names("m", n))
+                      b.op("int", { D(v) });
+                  b.op("exec", { B([&] {
+                      start = b.op("int", { D("w") });
+                      for (const std::string &v : names("o", n))
+                          b.op("=", { V(v), L("1") });
+                      inner = b.block();
+                  }) });
+              }) });
+              t->at_op(start);
+              for (int i = 0; i < n; ++i)
+                  t->tree->select_down();
+              t->tree->copy();
+              t->tree->unselect();
+              t->at_op(&inner->end);
+              return &inner->end;
+          },
+          0 },
+        // Declarations (cut, so that their names are free) pasted before
+        // many statements.
+        { "declarations before many statements",
+          [](Clipboard *t, TreeBuilder &b, int n) {
+              OperationCall *start = b.op("int", { D("u") });
+              for (const std::string &v : names("c", n))
+                  b.op("int", { D(v), L("5") });
+              OperationCall *tail = nullptr;
+              for (int i = 0; i < 3 * n; ++i) {
+                  OperationCall *c = b.op("=", { V("u"), L("1") });
+                  tail = tail ? tail : c;
+              }
+              t->at_op(start);
+              for (int i = 0; i < n; ++i)
+                  t->tree->select_down();
+              t->tree->copy();
+              pt_block_delete_selected(t->tree->root);
+              t->tree->selection = 0;
+              t->at_op(tail);
+              return tail;
+          },
+          0 },
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        renew();
+        TreeBuilder b(tree);
+        OperationCall *before = k.setup(this, b, n);
+        ASSERT_NE(tree->clipBlock, nullptr);
+        const unsigned long pass = one_pass(tree);
+        const unsigned long start = pt_visits;
+        EXPECT_TRUE(tree->paste());
+        EXPECT_LE(pt_visits - start, pass);
+        EXPECT_EQ(if_c_error, k.error);
+        // n statements pasted, every position bound.
+        OperationCall *s = before;
+        for (int i = 0; i < n; ++i) {
+            s = s->prev;
+            ASSERT_NE(s, nullptr);
+            for (CallParameter *p = s->first; p->next; p = p->next)
+                EXPECT_TRUE(pt_par_is_bound(p)) << call_text(s);
+        }
+        EXPECT_TRUE(tree->compile()) << if_c_error;
+    }
 }
 
 // A paste that goes on after a position was not bound reports the first
