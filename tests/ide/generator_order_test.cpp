@@ -9,43 +9,18 @@
 // each once, the device's last value the program's last, and no delivery
 // runs inside another on the GUI thread.  F8 ends such a run, and so does
 // closing the window; a program with no device connected runs on.
-#include <QGraphicsView>
-#include <QPluginLoader>
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QThread>
-#include <QTimer>
-#include <QEventLoop>
-#include <QElapsedTimer>
 
-#include <functional>
-
-#include <cstring>
-
-#include "center.h"
-#include "debugger.h"
+#include "console_fixture.h"
 #include "debugthread.h"
 #include "gitem.h"
-#include "ide_fixture.h"
-#include "outputqueue.h"
-#include "qv_tree.h"
-#include "segment.h"
 
 namespace {
 
-const int WAIT_MS = 60000;
-
-SEGINTERFACES *consoleRecord = nullptr;
-SEGINTERFACES *generatorRecord = nullptr;
-
-void *segmentLookup(const char *name)
-{
-    for (SEGINTERFACES *r : {consoleRecord, generatorRecord})
-        if (r && std::strcmp(name, r->segname) == 0)
-            return r->callbacks;
-    return nullptr;
-}
+const int WAIT_MS = idetest::ConsoleFixture::WAIT_MS;
 
 // A second receiver of the generator's frequency row, on the GUI thread:
 // the deepest event loop its slot ran in.
@@ -63,110 +38,33 @@ public slots:
     }
 };
 
-class GeneratorOrderTest : public idetest::IdeFixture
+class GeneratorOrderTest : public idetest::ConsoleFixture
 {
 public:
-    void SetUp() override
+    // The generator segment, a device on this thread and the generator's
+    // extension.
+    void addSegments() override
     {
-        IdeFixture::SetUp();
-        ASSERT_TRUE(addToApp(QV_CONSOLETTE_PATH, "plugins/consolette.so"));
         ASSERT_TRUE(addToApp(QV_WAVEDECK_PATH, "plugins/wavedeck.so"));
         ASSERT_TRUE(addToApp(QV_VIRTUALDEVICE_PATH, "plugins/virtualdevice.so"));
-        ASSERT_TRUE(addToApp(QV_QV_CONSOLE_PATH, "qvext/qv_console.so"));
         ASSERT_TRUE(addToApp(QV_QV_WAVEDECK_PATH, "qvext/qv_wavedeck.so"));
-        // The console window of this test's copy of the segment: one made
-        // by an earlier test in the same process may still be there.
-        const QWidgetList before = QApplication::topLevelWidgets();
-        consoleObject = load("plugins/consolette.so", &consoleRecord);
-        generatorObject = load("plugins/wavedeck.so", &generatorRecord);
+        generatorObject = loadSegment("plugins/wavedeck.so", &generatorRecord);
         SEGINTERFACES *deviceRecord = nullptr;
-        device = load("plugins/virtualdevice.so", &deviceRecord);
-        ASSERT_TRUE(consoleObject && generatorObject && device);
-        // As the IDE's plug-in does before its window starts the engine.
-        theHostLookup = qvoutput::wrapLookup(segmentLookup);
-        startWindow();
-        ASSERT_TRUE(QObject::connect(window.get(), SIGNAL(sigRelayMessage(QString)), consoleObject,
-                                     consoleRecord->interfaces[0].signature));
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->windowTitle() == QStringLiteral("Console") && !before.contains(w))
-                console = w->findChild<QTextEdit *>();
-        ASSERT_TRUE(console);
-        console->clear();
-    }
-
-    void TearDown() override
-    {
-        endWindow();
-        theHostLookup = nullptr;
-        qvoutput::wrapLookup(nullptr);
-        consoleRecord = generatorRecord = nullptr;
-        IdeFixture::TearDown();
-    }
-
-    QObject *load(const char *file, SEGINTERFACES **record)
-    {
-        QPluginLoader loader(app + "/" + file);
-        QObject *object = loader.instance();
-        auto *plugin = qobject_cast<PluginInterface *>(object);
-        if (!plugin)
-            return nullptr;
-        *record = plugin->initSegment();
-        if (*record && !(*record)->object)
-            (*record)->object = object;
-        return object;
+        device = loadSegment("plugins/virtualdevice.so", &deviceRecord);
+        ASSERT_TRUE(generatorObject && device);
     }
 
     // The generator's four rows to the device's, as the host connects
     // them: the signal side's signature and connection type.
     void connectDevice()
     {
+        const char *deviceSlots[] = {"1setFrequency( double )", "1setAmplitude( double )",
+                                     "1setPhase( double )", "1setForm( int )"};
         for (int i = 0; i < 4; ++i) {
             const SEGINTERFACE &row = generatorRecord->interfaces[i];
-            const char *deviceSlots[] = {"1setFrequency( double )", "1setAmplitude( double )",
-                                   "1setPhase( double )", "1setForm( int )"};
             ASSERT_TRUE(QObject::connect(generatorObject, row.signature, device, deviceSlots[i],
                                          row.connectionType));
         }
-    }
-
-    void open(const QByteArray &source)
-    {
-        window->debugProgram(writeWorkFile("generator.qv", source));
-        ASSERT_TRUE(cur_tree && cur_tree->root);
-        window->center->view->setFocus();
-    }
-
-    void key(Qt::Key k)
-    {
-        QWidget *w = QApplication::focusWidget();
-        QTest::keyClick(w ? w : window.get(), k);
-    }
-
-    // Runs this thread's event loop until pred holds or ms pass.  Every
-    // generator value is a round trip to this thread: QTest::qWaitFor
-    // sleeps 10 ms a turn and would allow a hundred of them a second.
-    static bool waitUntil(const std::function<bool()> &pred, int ms = WAIT_MS)
-    {
-        QEventLoop loop;
-        QTimer check;
-        QElapsedTimer clock;
-        clock.start();
-        QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-            if (pred() || clock.elapsed() > ms)
-                loop.quit();
-        });
-        check.start(5);
-        if (!pred())
-            loop.exec();
-        return pred();
-    }
-
-    bool idle()
-    {
-        return waitUntil([&] { return !window->debugger->running; });
     }
 
     // The numbers of the console's lines "f N", in order; a line of any
@@ -204,10 +102,9 @@ public:
             ASSERT_EQ(numbers.at(k), numbers.at(k - 1) + 1) << what << " at entry " << k;
     }
 
-    QObject *consoleObject = nullptr;
+    SEGINTERFACES *generatorRecord = nullptr;
     QObject *generatorObject = nullptr;
     QObject *device = nullptr;
-    QTextEdit *console = nullptr;
 };
 
 } // namespace

@@ -6,92 +6,22 @@
 // text and console calls arrive in program order; a pause shows every
 // line printed before it.  The console and the dock keep their most
 // recent lines only.
-#include <QGraphicsView>
-#include <QPluginLoader>
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextDocument>
 
-#include <cstring>
-
-#include "center.h"
-#include "debugger.h"
+#include "console_fixture.h"
 #include "gitem.h"
-#include "ide_fixture.h"
-#include "outputqueue.h"
 #include "pt_tree.h"
-#include "qv_tree.h"
-#include "segment.h"
 #include "vd_values.h"
 
 namespace {
 
-const int WAIT_MS = 30000;
+const int WAIT_MS = idetest::ConsoleFixture::WAIT_MS;
 
-SEGINTERFACES *consoleRecord = nullptr;
-
-void *consoleLookup(const char *name)
-{
-    return consoleRecord && std::strcmp(name, consoleRecord->segname) == 0
-               ? consoleRecord->callbacks
-               : nullptr;
-}
-
-class OutputTest : public idetest::IdeFixture
+class OutputTest : public idetest::ConsoleFixture
 {
 public:
-    void SetUp() override
-    {
-        IdeFixture::SetUp();
-        ASSERT_TRUE(addToApp(QV_CONSOLETTE_PATH, "plugins/consolette.so"));
-        ASSERT_TRUE(addToApp(QV_QV_CONSOLE_PATH, "qvext/qv_console.so"));
-        QPluginLoader loader(app + "/plugins/consolette.so");
-        consoleObject = loader.instance();
-        auto *plugin = qobject_cast<PluginInterface *>(consoleObject);
-        ASSERT_TRUE(plugin) << loader.errorString().toStdString();
-        consoleRecord = plugin->initSegment();
-        ASSERT_TRUE(consoleRecord);
-        // As the IDE's plug-in does before its window starts the engine.
-        theHostLookup = qvoutput::wrapLookup(consoleLookup);
-        startWindow();
-        ASSERT_TRUE(QObject::connect(window.get(), SIGNAL(sigRelayMessage(QString)), consoleObject,
-                                     consoleRecord->interfaces[0].signature));
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->windowTitle() == QStringLiteral("Console"))
-                console = w->findChild<QTextEdit *>();
-        ASSERT_TRUE(console);
-        console->clear();
-    }
-
-    void TearDown() override
-    {
-        endWindow();
-        theHostLookup = nullptr;
-        qvoutput::wrapLookup(nullptr);
-        IdeFixture::TearDown();
-    }
-
-    void open(const QByteArray &source)
-    {
-        window->debugProgram(writeWorkFile("printer.qv", source));
-        ASSERT_TRUE(cur_tree && cur_tree->root);
-        window->center->view->setFocus();
-    }
-
-    void key(Qt::Key k)
-    {
-        QWidget *w = QApplication::focusWidget();
-        QTest::keyClick(w ? w : window.get(), k);
-    }
-
-    bool idle()
-    {
-        return QTest::qWaitFor([&] { return !window->debugger->running; }, WAIT_MS);
-    }
-
     // The numbers of the console's lines "line N", in order.
     QList<qint64> numberedLines() const
     {
@@ -104,9 +34,6 @@ public:
         }
         return out;
     }
-
-    QObject *consoleObject = nullptr;
-    QTextEdit *console = nullptr;
 };
 
 } // namespace

@@ -83,7 +83,60 @@ protected:
         return image;
     }
 
-    QRect frame;
+    // The endless printer (outwin to the console) sent to the IDE, its
+    // window shown and settled, then F5: ide, bars (the menu and tool bars'
+    // region) and idleBars (how the idle window draws them) are set, and
+    // the run has started.
+    void startEndlessPrinter()
+    {
+        program = work + "/printer.qv";
+        QFile source(program);
+        ASSERT_TRUE(source.open(QIODevice::WriteOnly));
+        source.write("int i;\nloop { i ++; outwin \"line\" (str i); };\n");
+        source.close();
+        ASSERT_NO_FATAL_FAILURE(startHost());
+        ide = showIde();
+        ASSERT_FALSE(ide.isEmpty()) << "no IDE window\n" << host.readAll().toStdString();
+        frame = server.geometry(ide);
+        shot = root + "/shot.png";
+        bars = QRect(frame.left(), frame.top(), frame.width(), 60);
+        // The bars as the idle window draws them: drawn (not black) and the
+        // same in two shots in a row.
+        shotUntil(
+            shot,
+            [&](const QImage &img) {
+                const QImage now = img.copy(bars);
+                const bool settled = now == idleBars &&
+                                     idetest::count(now, qRgb(0, 0, 0), now.rect()) <
+                                         now.width() * now.height() / 2;
+                idleBars = now;
+                return settled;
+            },
+            60000);
+        // Running: the stop command on, the run commands off.
+        key("F5");
+        const QImage image =
+            shotUntil(shot, [&](const QImage &img) { return img.copy(bars) != idleBars; }, 60000);
+        ASSERT_NE(image.copy(bars), idleBars) << "the run did not start";
+    }
+
+    // Closes the host as a window manager would: it ends with 0 and no
+    // sanitizer report; returns what it printed.
+    QString closeHost()
+    {
+        x(QStringLiteral(QV_WM_CLOSE_PATH " ") + hostWindow);
+        const bool hostEnded = host.waitForFinished(90000);
+        const QString output = QString::fromLocal8Bit(host.readAll());
+        EXPECT_TRUE(hostEnded) << "the host did not end\n" << output.toStdString();
+        EXPECT_EQ(host.exitCode(), 0) << output.toStdString();
+        for (const char *report : {"AddressSanitizer", "LeakSanitizer", "runtime error:"})
+            EXPECT_FALSE(output.contains(report)) << output.toStdString();
+        return output;
+    }
+
+    QRect frame, bars;
+    QString ide, shot;
+    QImage idleBars;
 };
 
 } // namespace
@@ -184,50 +237,17 @@ TEST_F(XvfbDebug, BreakpointsPauseRunAndTheOutputReachesTheConsole)
 // host ends it with 0.
 TEST_F(XvfbDebug, AnEndlessPrinterStopsWithF8)
 {
-    program = work + "/printer.qv";
-    QFile source(program);
-    ASSERT_TRUE(source.open(QIODevice::WriteOnly));
-    source.write("int i;\nloop { i ++; outwin \"line\" (str i); };\n");
-    source.close();
-    ASSERT_NO_FATAL_FAILURE(startHost());
-    const QString ide = showIde();
-    ASSERT_FALSE(ide.isEmpty()) << "no IDE window\n" << host.readAll().toStdString();
-    frame = server.geometry(ide);
-    const QString shot = root + "/shot.png";
-    const QRect bars(frame.left(), frame.top(), frame.width(), 60);
-    // The bars as the idle window draws them: drawn (not black) and the
-    // same in two shots in a row.
-    QImage idleBars;
-    shotUntil(
-        shot,
-        [&](const QImage &img) {
-            const QImage now = img.copy(bars);
-            const bool settled = now == idleBars && idetest::count(now, qRgb(0, 0, 0), now.rect()) <
-                                                        now.width() * now.height() / 2;
-            idleBars = now;
-            return settled;
-        },
-        60000);
-
-    // Running: the stop command on, the run commands off.
-    key("F5");
-    QImage image = shotUntil(shot, [&](const QImage &img) { return img.copy(bars) != idleBars; },
-                             60000);
-    ASSERT_NE(image.copy(bars), idleBars) << "the run did not start";
+    ASSERT_NO_FATAL_FAILURE(startEndlessPrinter());
     // Printing for a while, then F8: the run ends and the bars are idle.
     QThread::msleep(1500);
     key("F8");
-    image = shotUntil(shot, [&](const QImage &img) { return img.copy(bars) == idleBars; }, 30000);
+    const QImage image =
+        shotUntil(shot, [&](const QImage &img) { return img.copy(bars) == idleBars; }, 30000);
     ASSERT_EQ(image.copy(bars), idleBars) << "F8 did not end the run";
 
-    x(QStringLiteral(QV_WM_CLOSE_PATH " ") + hostWindow);
-    const bool hostEnded = host.waitForFinished(90000);
-    const QString output = QString::fromLocal8Bit(host.readAll());
+    closeHost();
+    ASSERT_FALSE(HasFailure());
     const QString log = QString::fromUtf8(idetest::readAll(root + "/probe.log"));
-    ASSERT_TRUE(hostEnded) << "the host did not end\n" << output.toStdString();
-    EXPECT_EQ(host.exitCode(), 0) << output.toStdString();
-    for (const char *report : {"AddressSanitizer", "LeakSanitizer", "runtime error:"})
-        EXPECT_FALSE(output.contains(report)) << output.toStdString();
     const QStringList consoleLines = log.split('\n').filter(QRegularExpression("^console text "));
     ASSERT_EQ(consoleLines.size(), 1) << log.left(2000).toStdString();
     // The logged text quotes line ends as \n: "line 1 \nline 2 \n...".
@@ -264,32 +284,7 @@ qint64 cpuTicks(qint64 pid)
 // host ends it with 0.
 TEST_F(XvfbDebug, ClosingTheIdeWindowStopsAnEndlessRun)
 {
-    program = work + "/printer.qv";
-    QFile source(program);
-    ASSERT_TRUE(source.open(QIODevice::WriteOnly));
-    source.write("int i;\nloop { i ++; outwin \"line\" (str i); };\n");
-    source.close();
-    ASSERT_NO_FATAL_FAILURE(startHost());
-    const QString ide = showIde();
-    ASSERT_FALSE(ide.isEmpty()) << "no IDE window\n" << host.readAll().toStdString();
-    frame = server.geometry(ide);
-    const QString shot = root + "/shot.png";
-    const QRect bars(frame.left(), frame.top(), frame.width(), 60);
-    QImage idleBars;
-    shotUntil(
-        shot,
-        [&](const QImage &img) {
-            const QImage now = img.copy(bars);
-            const bool settled = now == idleBars && idetest::count(now, qRgb(0, 0, 0), now.rect()) <
-                                                        now.width() * now.height() / 2;
-            idleBars = now;
-            return settled;
-        },
-        60000);
-    key("F5");
-    QImage image = shotUntil(shot, [&](const QImage &img) { return img.copy(bars) != idleBars; },
-                             60000);
-    ASSERT_NE(image.copy(bars), idleBars) << "the run did not start";
+    ASSERT_NO_FATAL_FAILURE(startEndlessPrinter());
     QThread::msleep(1000);
 
     // Closed: the window goes (no longer mapped) and the run with it.
@@ -314,11 +309,5 @@ TEST_F(XvfbDebug, ClosingTheIdeWindowStopsAnEndlessRun)
     }
     EXPECT_TRUE(quiet) << "the host keeps working behind the closed window";
 
-    x(QStringLiteral(QV_WM_CLOSE_PATH " ") + hostWindow);
-    const bool hostEnded = host.waitForFinished(90000);
-    const QString output = QString::fromLocal8Bit(host.readAll());
-    ASSERT_TRUE(hostEnded) << "the host did not end\n" << output.toStdString();
-    EXPECT_EQ(host.exitCode(), 0) << output.toStdString();
-    for (const char *report : {"AddressSanitizer", "LeakSanitizer", "runtime error:"})
-        EXPECT_FALSE(output.contains(report)) << output.toStdString();
+    closeHost();
 }
