@@ -18,12 +18,10 @@
  *
  * Clearing a declaration undeclares its variable: every use of it in the
  * whole tree is unbound, and an element of it (an indexing call) goes
- * with what its index holds.  Destroying a block, a statement or a
- * selection that declares D variables would walk the tree D times for
- * that; a drop (below) walks it once, before the first destroy, and lets
- * each undeclare do what its own walk would have done, in the same order.
+ * with what its index holds.  Destroying a region that declares several
+ * walks the tree once for them all: the drop, pt_drop.cpp.
  */
-#include "pt_tree.h"
+#include "pt_drop.h"
 #include "pt_rules.h"
 #include "qv_errors.h"
 #include "st_string.h"
@@ -31,10 +29,6 @@
 #include "vd_values.h"
 #include <stdlib.h>
 #include <string.h>
-
-static int drop_begin(OperationBlock *b, int selected, OperationCall *c);
-static void drop_end(void);
-static void call_free(OperationCall *c);
 
 /* The operation decides the call's kind and infix byte whenever it is set. */
 static void call_set_op(OperationCall *c, OPERDESC *op)
@@ -155,7 +149,7 @@ void pt_op_destroy(OperationCall *c)
 {
     if (pt_op_is_end(c))
         return;
-    int dropping = drop_begin(0, 0, c);
+    int dropping = pt_drop_begin(0, 0, c);
     pt_checks_suspend();
     while (c->first->next) {
         CallParameter *p = c->first;
@@ -175,24 +169,24 @@ void pt_op_destroy(OperationCall *c)
         pt_changed();
     }
     if (dropping)
-        drop_end();
+        pt_drop_end();
 }
 
 void pt_block_destroy(OperationBlock *b)
 {
-    int dropping = drop_begin(b, 0, 0);
+    int dropping = pt_drop_begin(b, 0, 0);
     while (b->first->next) {
         OperationCall *s = b->first;
         pt_op_destroy(s);
         pt_call_free(s);
     }
     if (dropping)
-        drop_end();
+        pt_drop_end();
 }
 
 void pt_block_delete_selected(OperationBlock *b)
 {
-    int dropping = drop_begin(b, 1, 0);
+    int dropping = pt_drop_begin(b, 1, 0);
     OperationCall *s = b->first;
     while (s && s->next) { /* the end marker stays */
         OperationCall *next = s->next;
@@ -203,7 +197,7 @@ void pt_block_delete_selected(OperationBlock *b)
         s = next;
     }
     if (dropping)
-        drop_end();
+        pt_drop_end();
 }
 
 void pt_op_make_indexing(OperationCall *c, VARDESC *array, CallParameter *owner)
@@ -308,7 +302,7 @@ static int is_result(VARDESC *v)
 
 /* Whether clearing p undeclares the variable bound to it: a live program
  * variable in a declaring position. */
-static int undeclares(CallParameter *p)
+int pt_par_undeclares(CallParameter *p)
 {
     VARDESC *v = p->value;
     return v && !p->call && !p->block && !is_result(v) && pt_in_page(var_page, v) && v->type &&
@@ -316,257 +310,12 @@ static int undeclares(CallParameter *p)
 }
 
 /* The first statement of the block at the top of p's tree. */
-static OperationCall *tree_first(CallParameter *p)
+OperationCall *pt_par_tree_first(CallParameter *p)
 {
     OperationCall *s = pt_par_statement(p);
     while (s->block && s->block->owner)
         s = pt_par_statement(s->block->owner);
     return s->block ? s->block->first : s;
-}
-
-/* ---- dropping declarations ------------------------------------------------------ */
-/*
- * A drop stands for the whole-tree walks of the undeclares that destroying
- * a region (a block's statements, the selected ones, or one call) makes.
- * Before the first destroy it marks the variables the region declares
- * (dropped) and walks the tree once:
- *   - an element of a dropped array (an indexing call naming it) is listed
- *     under its array, in program order; when the array is undeclared, the
- *     listed ones that still name it and that its walk would reach go
- *     then, in that order (what their indexes hold is released at that
- *     point).  The walk does not reach into a nested call being
- *     destroyed: pt_par_clear cuts it from its position first;
- *   - a plain use of a dropped variable outside the region is unbound at
- *     once: unbinding a variable releases nothing, and nothing reads the
- *     use before the variable is undeclared.  Uses inside the region go
- *     with the region, and a use of a deleted slot releases nothing when
- *     its position is cleared.
- * An indexing destroyed during the drop is freed at its end, so that its
- * listing can still be read: a destroyed call has no positions left and
- * names no array.  A variable the region does not declare (one in a block
- * nested in an element that goes with a dropped array) is undeclared with
- * its own walk.  Without memory there is no drop: every undeclare walks.
- */
-
-typedef struct DROPSLOT {
-    uint32_t first;  /* the slot's first listed element + 1, 0 none */
-    uint32_t last;   /* its last listed element + 1 */
-    uint8_t dropped; /* declared in the region */
-} DROPSLOT;
-
-typedef struct DROPUSE {
-    OperationCall *ix; /* an indexing call of the slot's array */
-    uint32_t next;     /* the slot's next listed element + 1, 0 none */
-} DROPUSE;
-
-static struct {
-    int active;
-    OperationBlock *block; /* the region: the statements of block (the selected */
-    int selected;          /* ones only when selected is set), or the call */
-    OperationCall *call;
-    CallParameter *first;  /* the region's first declaring position */
-    DROPSLOT *slot;        /* per variables-page slot in use */
-    unsigned slots;
-    DROPUSE *use;          /* the listed elements */
-    unsigned uses, room;
-    OperationCall *dead;   /* indexing calls destroyed meanwhile, chained by next */
-    int failed;            /* no memory */
-} drop;
-
-/* The drop's record of a variable slot, or 0. */
-static DROPSLOT *drop_slot(VARDESC *v)
-{
-    if (!v || !pt_in_page(var_page, v))
-        return 0;
-    size_t i = (size_t)(v - AR_BEGIN(var_page, VARDESC));
-    return i < drop.slots ? &drop.slot[i] : 0;
-}
-
-static int drop_holds(OperationCall *s)
-{
-    return s == drop.call || (s->block == drop.block && (!drop.selected || s->selected));
-}
-
-/* Marks the variables that clearing the positions of c (with what is
- * nested in c) undeclares, as pt_par_clear decides it. */
-static void drop_mark_call(OperationCall *c);
-
-static void drop_mark_statements(OperationCall *s, int all)
-{
-    for (; s && s->next; s = s->next) {
-        ++pt_visits;
-        if (all || drop_holds(s))
-            drop_mark_call(s);
-    }
-}
-
-static void drop_mark_call(OperationCall *c)
-{
-    for (CallParameter *p = c->first; p->next; p = p->next) {
-        ++pt_visits;
-        if (p->call) {
-            drop_mark_call(p->call);
-        } else if (p->block) {
-            drop_mark_statements(p->block->first, 1);
-        } else if (undeclares(p)) {
-            if (!drop.first) {
-                unsigned n = (unsigned)(AR_TOP(var_page, VARDESC) - AR_BEGIN(var_page, VARDESC));
-                drop.first = p;
-                drop.slot = (DROPSLOT *)calloc(n ? n : 1, sizeof *drop.slot);
-                drop.slots = drop.slot ? n : 0;
-                drop.failed = !drop.slot;
-            }
-            DROPSLOT *d = drop_slot(p->value);
-            if (d)
-                d->dropped = 1;
-        }
-    }
-}
-
-/* Lists the indexing call n under its array when that is dropped. */
-static void drop_list(OperationCall *n)
-{
-    DROPSLOT *d = drop_slot(n->first->value);
-    if (!d || !d->dropped || drop.failed)
-        return;
-    if (drop.uses == drop.room) {
-        unsigned room = drop.room ? 2 * drop.room : 64;
-        DROPUSE *use = (DROPUSE *)realloc(drop.use, room * sizeof *use);
-        if (!use) {
-            drop.failed = 1;
-            return;
-        }
-        drop.use = use;
-        drop.room = room;
-    }
-    drop.use[drop.uses].ix = n;
-    drop.use[drop.uses].next = 0;
-    ++drop.uses;
-    if (d->last)
-        drop.use[d->last - 1].next = drop.uses;
-    else
-        d->first = drop.uses;
-    d->last = drop.uses;
-}
-
-/* The walk each undeclare would make (pt_ops_clear_refs), once for all
- * the dropped variables: `inside` while in the region. */
-static void drop_scan_call(OperationCall *c, int inside);
-
-static void drop_scan_statements(OperationCall *s, int inside)
-{
-    for (; s; s = s->next) {
-        ++pt_visits;
-        drop_scan_call(s, inside || drop_holds(s));
-    }
-}
-
-static void drop_scan_call(OperationCall *c, int inside)
-{
-    for (CallParameter *p = c->first; p->next; p = p->next) {
-        ++pt_visits;
-        OperationCall *n = p->call;
-        if (n) {
-            if (n->kind == PT_INDEX && n->first->next && !n->first->call)
-                drop_list(n);
-            drop_scan_call(n, inside || n == drop.call);
-        } else if (p->block) {
-            drop_scan_statements(p->block->first, inside);
-        } else if (!inside && !(c->kind == PT_INDEX && p == c->first)) {
-            /* (an indexing's array is listed, not unbound) */
-            DROPSLOT *d = drop_slot(p->value);
-            if (d && d->dropped)
-                p->value = 0;
-        }
-    }
-}
-
-static void drop_release(void)
-{
-    free(drop.slot);
-    free(drop.use);
-    memset(&drop, 0, sizeof drop);
-}
-
-/* A drop for the statements of b (the selected ones when `selected` is
- * set), or for the call c, unless one runs already or the region declares
- * nothing.  Whether it began: the caller ends it. */
-static int drop_begin(OperationBlock *b, int selected, OperationCall *c)
-{
-    if (drop.active || !var_page)
-        return 0;
-    drop.block = b;
-    drop.selected = selected;
-    drop.call = c;
-    if (c)
-        drop_mark_call(c);
-    else
-        drop_mark_statements(b->first, 0);
-    /* Every declaring position of the region lies in the same tree. */
-    if (drop.first && !drop.failed)
-        drop_scan_statements(tree_first(drop.first), 0);
-    if (!drop.first || drop.failed) {
-        drop_release();
-        return 0;
-    }
-    drop.active = 1;
-    return 1;
-}
-
-static void drop_end(void)
-{
-    while (drop.dead) {
-        OperationCall *c = drop.dead;
-        drop.dead = c->next;
-        pt_call_free(c);
-    }
-    drop_release();
-}
-
-/* A nested call that went: an indexing waits for the end of a drop, whose
- * lists may still name it. */
-static void call_free(OperationCall *c)
-{
-    if (drop.active && c->kind == PT_INDEX) {
-        c->next = drop.dead;
-        drop.dead = c;
-        return;
-    }
-    pt_call_free(c);
-}
-
-/* Whether the walk an undeclare makes from the top of the tree reaches
- * the live call c: a nested call is cut from its position before it is
- * destroyed (pt_par_clear), so what it holds is out of reach meanwhile. */
-static int drop_reaches(OperationCall *c)
-{
-    for (;;) {
-        if (c->owner) {
-            if (c->owner->call != c)
-                return 0;
-            c = c->owner->owner;
-        } else if (c->block && c->block->owner) {
-            if (c->block->owner->block != c->block)
-                return 0;
-            c = c->block->owner->owner;
-        } else {
-            return 1;
-        }
-    }
-}
-
-/* The elements of the dropped variable v that still name it go, as its
- * own walk would take them (see clear_refs_call): those it reaches. */
-static void drop_clear_elements(DROPSLOT *d, VARDESC *v)
-{
-    for (uint32_t i = d->first; i; i = drop.use[i - 1].next) {
-        OperationCall *n = drop.use[i - 1].ix;
-        if (n->first->next && !n->first->call && n->first->value == v && drop_reaches(n)) {
-            n->first->value = 0;
-            pt_par_clear(n->owner);
-        }
-    }
-    pt_changed();
 }
 
 /* A removed declaration: nested blocks of earlier statements may use a
@@ -576,11 +325,8 @@ static void drop_clear_elements(DROPSLOT *d, VARDESC *v)
 static void undeclare(CallParameter *p, VARDESC *v)
 {
     p->value = 0;
-    DROPSLOT *d = drop.active ? drop_slot(v) : 0;
-    if (d && d->dropped)
-        drop_clear_elements(d, v);
-    else
-        pt_ops_clear_refs(tree_first(p), v);
+    if (!pt_drop_clear_elements(v))
+        pt_ops_clear_refs(pt_par_tree_first(p), v);
     if (!(v->flags & VF_EMPTY))
         vd_delete(v);
     v->type = 0;
@@ -601,7 +347,7 @@ void pt_par_clear(CallParameter *p)
         p->value = 0;
         p->call = 0;
         pt_op_destroy(c);
-        call_free(c);
+        pt_drop_call_free(c);
         return;
     }
     if (p->block) {
@@ -614,7 +360,7 @@ void pt_par_clear(CallParameter *p)
     } else if (is_result(v)) {
         /* a compile-time result: nothing to release */
     } else if (pt_in_page(var_page, v)) {
-        if (undeclares(p)) {
+        if (pt_par_undeclares(p)) {
             undeclare(p, v);
             /* Its initial value goes with it: after no variable a
              * declaration reads a value as a name. */
