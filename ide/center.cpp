@@ -25,6 +25,12 @@
  * gone already (the window releases a program before it clears the
  * view).
  *
+ * Painting.  The view (ProgramView) lets the scene paint the items of an
+ * exposed area from its own lists, so a repaint costs the area, not the
+ * program (graphicsscene.h).  Top-level items (the root frame, the line
+ * above it, the arrow and the band) go through the scene's addTopLevel and
+ * removeTopLevel, and each layout ends by fixing the scene's rectangle.
+ *
  * Engine texts (operation names, parameter labels, variable names and
  * constant texts) are single-byte: they reach the items through the codec
  * helper, never through tr().
@@ -39,6 +45,8 @@
 #include <QFontMetrics>
 #include <QGraphicsLineItem>
 #include <QGraphicsView>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include "arrowitem.h"
@@ -199,7 +207,10 @@ private:
         b->setFrameHeight(10);
         b->setWidth(root ? int(s->RightMargin) : c->indentStep);
         b->setPos(root ? c->x : c->x + c->indentStep, c->y - 12);
-        c->scene->addItem(b);
+        if (root)
+            c->scene->addTopLevel(b);
+        else
+            c->scene->addItem(b);
         c->x = c->indentStep;
         c->y = 12;
         if (c->layoutBlock)
@@ -377,6 +388,58 @@ private:
     }
 };
 
+/* The view of the program: its scene paints the items of an exposed
+ * area itself (graphicsscene.h); the rest of a repaint is Qt's own
+ * (background, foreground, render hints, the view's transform).  Where the
+ * scene cannot, or the view is set up in a way this painting does not
+ * follow, Qt paints. */
+class ProgramView : public QGraphicsView
+{
+public:
+    ProgramView(GraphicsScene *scene, QWidget *parent)
+        : QGraphicsView(scene, parent), program(scene)
+    {
+    }
+
+    /* Qt's layouts ask the view its size from the scene's rectangle. */
+    QSize sizeHint() const override
+    {
+        if (scene() == program)
+            program->announceSceneRect();
+        return QGraphicsView::sizeHint();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        if (scene() != program || cacheMode() != CacheNone || dragMode() == RubberBandDrag
+            || optimizationFlags() != OptimizationFlags()
+            || transform().type() > QTransform::TxScale || !program->paintsItself()) {
+            QGraphicsView::paintEvent(event);
+            return;
+        }
+        const QRegion exposed = event->region();
+        const QRectF exposedSceneRect = mapToScene(exposed.boundingRect()).boundingRect();
+        QPainter painter(viewport());
+        painter.setRenderHints(painter.renderHints(), false);
+        painter.setRenderHints(renderHints(), true);
+        const bool transformed = isTransformed();
+        if (transformed)
+            painter.setWorldTransform(viewportTransform());
+        const QTransform viewTransform = painter.worldTransform();
+        painter.save();
+        drawBackground(&painter, exposedSceneRect);
+        painter.restore();
+        program->paintExposed(&painter, exposed, transformed ? &viewTransform : nullptr,
+                              viewport());
+        painter.setWorldTransform(viewTransform);
+        drawForeground(&painter, exposedSceneRect);
+    }
+
+private:
+    GraphicsScene *program;
+};
+
 } // namespace
 
 /* ---- Center ------------------------------------------------------------------------ */
@@ -391,7 +454,7 @@ Center::Center(MainWindow *parent)
     if (window)
         connect(scene, &GraphicsScene::sigSetHasCursorItem, window, &MainWindow::slSetHasCursorItem);
     connect(scene, &GraphicsScene::sigFocusIn, this, &Center::slSetFileUIEnabled);
-    view = new QGraphicsView(scene, this);
+    view = new ProgramView(scene, this);
     view->setMinimumSize(300, 300);
     view->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     view->setViewportUpdateMode(QGraphicsView::SmartViewportUpdate);
@@ -439,7 +502,12 @@ int Center::rebuild(QvTree *t)
     if (!theSettings) /* the IDE has exited: nothing to show */
         return 0;
 
-    QGraphicsLineItem *line = scene->addLine(0, -20, 5, -20, QPen(theSettings->emptyBackgroundColor));
+    /* Every item is repainted after a layout: no item's change needs a
+     * rectangle of its own. */
+    scene->update();
+    QGraphicsLineItem *line = new QGraphicsLineItem(0, -20, 5, -20);
+    line->setPen(QPen(theSettings->emptyBackgroundColor));
+    scene->addTopLevel(line);
     line->setZValue(5000);
 
     int unbound = 0;
@@ -452,6 +520,7 @@ int Center::rebuild(QvTree *t)
     }
     if (walk.arrowFound)
         showArrow(walk.arrowCall);
+    scene->fixSceneRect();
 
     /* The cursor back on its node, only on nodes of this tree. */
     OperationCall *call = walk.callFound ? walk.cursorCall : nullptr;
@@ -497,15 +566,6 @@ void Center::scaleReset()
     keepZoom(view);
 }
 
-/* An overlay leaves the scene before it is deleted: the scene's index
- * drops an item removed this way at once, where one deleted while still in
- * the scene is purged later by a pass over the whole index. */
-static void takeOut(QGraphicsScene *scene, QGraphicsItem *item)
-{
-    if (item->scene() == scene)
-        scene->removeItem(item);
-}
-
 /* The arrow stands left of the call's item; a call without an item of the
  * current layout (not laid out, inside a folded block) is remembered
  * without an arrow. */
@@ -519,7 +579,8 @@ void Center::showArrow(OperationCall *call)
     arrow = new ArrowItem(this);
     QPointF at = item->scenePos();
     arrow->setPos(5, at.y() - item->boundingRect().height() / 2);
-    scene->addItem(arrow);
+    scene->addTopLevel(arrow);
+    scene->takeInSceneRect(arrow);
     update();
 }
 
@@ -529,7 +590,7 @@ void Center::removeArrow(bool forget)
         return;
     if (forget)
         arrowOp = nullptr;
-    takeOut(scene, arrow);
+    scene->removeTopLevel(arrow);
     delete arrow; /* clears arrow */
     arrow = nullptr;
     update();
@@ -540,13 +601,13 @@ void Center::createSelection()
     if (selection)
         return;
     selection = new Selection(this);
-    scene->addItem(selection);
+    scene->addTopLevel(selection);
 }
 
 void Center::removeSelection()
 {
     if (selection)
-        takeOut(scene, selection);
+        scene->removeTopLevel(selection);
     delete selection;
     selection = nullptr;
 }

@@ -28,6 +28,9 @@ Giblock::Giblock(OperationBlock *b)
  * when it has a last child. */
 QRectF Giblock::boundingRect() const
 {
+#ifdef QV_ASSERTS
+    ++rectQueries;
+#endif
     if (rectDirty || lastChild) {
         cachedRect = folded ? QRectF(0, 0, 30, 5) : QRectF(0, 0, blockFrameWidth, blockFrameHeight);
         rectDirty = false;

@@ -65,6 +65,9 @@ Gitem::Gitem(OperationCall *op, CallParameter *par, OperationBlock *blk)
 
 QRectF Gitem::boundingRect() const
 {
+#ifdef QV_ASSERTS
+    ++rectQueries;
+#endif
     if (rectDirty) {
         cachedRect = decoration ? QRectF() : QRectF(0, -10, itemWidth, 20);
         rectDirty = false;
@@ -95,6 +98,7 @@ int Gitem::width() const { return itemWidth; }
 
 #ifdef QV_ASSERTS
 long Gitem::growSteps = 0;
+long Gitem::rectQueries = 0;
 #endif
 
 /* Every ancestor is asked in turn, up to a block frame whose last child is
@@ -168,7 +172,10 @@ void Gitem::setCursor(bool on)
         backgroundColor = bp ? breakpointBackgroundColor : normalBackgroundColor;
         frameColor = normalFrameColor;
     }
-    update();
+    if (GraphicsScene *s = programScene(this))
+        s->updateItem(this);
+    else
+        update();
 }
 
 int Gitem::contextKind() const

@@ -98,6 +98,10 @@ public:
     /* Test builds: how many items updateWidth has asked to grow, to show
      * that a layout's work per item does not grow with the program. */
     static long growSteps;
+    /* Test builds: how often an item of the family (but the operation and
+     * placeholder kinds) was asked for its rectangle, to show that a
+     * repaint asks only the items of the exposed area. */
+    static long rectQueries;
 #endif
     virtual void appendChild(Gitem *child);
     /* The cursor and editing fill of values. */

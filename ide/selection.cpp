@@ -42,6 +42,7 @@ Selection::Selection(Center *view) : rect(0, 0, 0, 0)
         else
             bottom = ci->scenePos().y() + ci->boundingRect().height() - 6;
     }
+    view->scene->announceSceneRect(); /* read as Qt's growing one was */
     rect = QRectF(QPointF(0, top), QPointF(view->scene->sceneRect().width(), bottom));
 }
 
