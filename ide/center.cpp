@@ -612,6 +612,15 @@ void Center::removeSelection()
     selection = nullptr;
 }
 
+/* A view that does not pass the mouse to the scene replays nothing. */
+void Center::showItem(QGraphicsItem *item)
+{
+    const bool interactive = view->isInteractive();
+    view->setInteractive(false);
+    view->ensureVisible(item, 50, 50);
+    view->setInteractive(interactive);
+}
+
 void Center::slSetFileUIEnabled()
 {
     if (window)

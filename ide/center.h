@@ -57,6 +57,12 @@ public:
     void removeArrow(bool forget);
     void createSelection();
     void removeSelection();
+    /* Scrolls the view so that item shows with margins of 50 (ensureVisible),
+     * without Qt's replay of the last mouse event over the scene that a
+     * scroll makes: that replay looks for the items under the pointer, a
+     * walk over every item of the program, since they all hang under the
+     * root block's frame.  The hover follows the pointer's next move. */
+    void showItem(QGraphicsItem *item);
 
 public slots:
     void slSetFileUIEnabled();

@@ -75,7 +75,7 @@ void MainWindow::setCursorAndShow(Gitem *item)
 {
     center->scene->setCursorItem(item);
     if (item)
-        center->view->ensureVisible(item, 50, 50);
+        center->showItem(item);
 }
 
 void MainWindow::slSetHasCursorItem(Gitem *item)

@@ -202,7 +202,7 @@ void MainWindow::showLoadedProgram(QvTree *tree)
         Gitem *item = static_cast<Gitem *>(first->item);
         center->scene->setCursorItem(item);
         if (center->view)
-            center->view->ensureVisible(item, 50, 50);
+            center->showItem(item);
     }
 }
 

@@ -136,6 +136,13 @@ TEST_F(ViewPaintTest, PaintingWorkDoesNotGrowWithTheProgram)
         {"a step of the stop arrow",
          [](ViewPaintTest &t) { t.center->showArrow(t.statement(5)); },
          [](ViewPaintTest &t) { t.center->showArrow(t.statement(6)); }},
+        // (a scroll makes Qt replay the pointer's last move over the scene)
+        {"a cursor move that scrolls, the pointer over the view",
+         [](ViewPaintTest &t) {
+             t.window->setCursorAndShow(Gitem::of(t.statement(5)->item));
+             QTest::mouseMove(t.center->view->viewport(), QPoint(60, 60));
+         },
+         [](ViewPaintTest &t) { t.window->setCursorAndShow(Gitem::of(t.statement(200)->item)); }},
     };
     for (const auto &c : cases) {
         long count[2] = {0, 0};
