@@ -62,18 +62,16 @@
 
 #include <unistd.h>
 
+#include "../probe.h"
 #include "segment.h"
 
 namespace {
 
-SEGINTERFACE probeRows[1] = {
-    {"", "QvStartDebugOrExecuteProgramQString", "2requestRun( QString )", Qt::AutoConnection,
-     nullptr, true},
-};
+using benchprobe::topLevel;
 
 SEGINTERFACES probeRecord = {
-    "largeprobe", "_qvlargeprobe", nullptr, nullptr, probeRows, 1, 0, 1, nullptr, nullptr,
-    "1run()", nullptr, nullptr, nullptr, nullptr,
+    "largeprobe", "_qvlargeprobe", nullptr, nullptr, &benchprobe::requestRunRow, 1, 0, 1, nullptr,
+    nullptr, "1run()", nullptr, nullptr, nullptr, nullptr,
 };
 
 /* The view's item types (QGraphicsItem::UserType + n, as the IDE numbers
@@ -81,14 +79,6 @@ SEGINTERFACES probeRecord = {
 const int kOperationItem = QGraphicsItem::UserType + 3;
 const int kVariableItem = QGraphicsItem::UserType + 4;
 const int kBlockItem = QGraphicsItem::UserType + 9;
-
-QWidget *topLevel(const QString &titleOrName)
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->windowTitle() == titleOrName || w->objectName() == titleOrName)
-            return w;
-    return nullptr;
-}
 
 /* Runs the event loop for a while (nested). */
 void spin(int ms)

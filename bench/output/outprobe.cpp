@@ -45,27 +45,17 @@
 
 #include <time.h>
 
+#include "../probe.h"
 #include "segment.h"
 
 namespace {
 
-SEGINTERFACE probeRows[1] = {
-    {"", "QvStartDebugOrExecuteProgramQString", "2requestRun( QString )", Qt::AutoConnection,
-     nullptr, true},
-};
+using benchprobe::topLevel;
 
 SEGINTERFACES probeRecord = {
-    "outprobe", "_qvoutprobe", nullptr, nullptr, probeRows, 1, 0, 1, nullptr, nullptr,
-    "1run()", nullptr, nullptr, nullptr, nullptr,
+    "outprobe", "_qvoutprobe", nullptr, nullptr, &benchprobe::requestRunRow, 1, 0, 1, nullptr,
+    nullptr, "1run()", nullptr, nullptr, nullptr, nullptr,
 };
-
-QWidget *topLevel(const QString &titleOrName)
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->windowTitle() == titleOrName || w->objectName() == titleOrName)
-            return w;
-    return nullptr;
-}
 
 long rssKb()
 {
